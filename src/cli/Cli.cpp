@@ -1,0 +1,39 @@
+#include "Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "runtime/AppContext.h"
+
+namespace vantor::cli {
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"Vantor command-line tool: run, inspect and map the Apis of a workspace", "vantor-cli"};
+    app.set_version_flag("--version", std::string("vantor-cli ") + VANTOR_VERSION);
+    app.require_subcommand(0, 1);
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << e.what() << "\n" << "Run with --help for more information.\n";
+        return e.get_exit_code() == 0 ? 2 : e.get_exit_code();
+    }
+    if (args.empty()) {
+        out << app.help();
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace vantor::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UiHost.h"
+
+namespace vantor {
+
+// Answers the window logic's questions from a script and records what it showed.
+class FakeUiHost final : public UiHost {
+public:
+    std::deque<int> alertAnswers;  // button index per alert; none left means the default (0)
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<Alert> alerts;
+    std::string clipboard;
+    std::string title;
+    std::vector<std::string> recentFiles;
+
+    int runAlert(const Alert& alert) override
+    {
+        alerts.push_back(alert);
+        if (alertAnswers.empty())
+            return 0;
+        int a = alertAnswers.front();
+        alertAnswers.pop_front();
+        return a;
+    }
+    std::optional<std::string> chooseSaveFile(const FileDialogOptions&) override { return nextFile(); }
+    std::optional<std::string> chooseOpenFile(const FileDialogOptions&) override { return nextFile(); }
+    std::optional<std::string> chooseFolder(const std::string&) override { return nextFile(); }
+    std::string clipboardText() override { return clipboard; }
+    void setClipboardText(const std::string& text) override { clipboard = text; }
+    void setWindowTitle(const std::string& t) override { title = t; }
+    void addRecentFile(const std::string& path) override { recentFiles.push_back(path); }
+
+private:
+    std::optional<std::string> nextFile()
+    {
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto f = fileAnswers.front();
+        fileAnswers.pop_front();
+        return f;
+    }
+};
+
+}  // namespace vantor

@@ -1,0 +1,30 @@
+#include <QSplitter>
+#include <gtest/gtest.h>
+
+#include "MainWindow.h"
+#include "runtime/AppContext.h"
+
+using namespace vantor;
+
+TEST(MainWindow, OpensUntitledAndNeverSmallerThanMinimum)
+{
+    AppContext context;
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (Untitled)");
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 600));
+    window.resize(400, 300);
+    EXPECT_GE(window.width(), 1000);
+    EXPECT_GE(window.height(), 600);
+    EXPECT_NE(window.findChild<QSplitter*>(QStringLiteral("mainSplitter")), nullptr);
+}
+
+TEST(MainWindow, TitleFollowsTheWorkspaceFile)
+{
+    AppContext context;
+    MainWindow window;
+    window.controller().setSaveURL(std::string("/tmp/a b/work.vantor"));
+    window.controller().resetTitle();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (/tmp/a b/work.vantor)");
+    EXPECT_EQ(context.userDefaults().string("QEFILE_LASTSAVED_PATH_KEY"), "/tmp/a b/work.vantor");
+}
