@@ -1,33 +1,183 @@
 #include "QEWindowController.h"
 
+#include "model/GlobalSetting.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
 
 namespace vantor {
 
-QEWindowController::QEWindowController(UiHost& host) : m_host(host) {}
+namespace {
 
-void QEWindowController::setSaveURL(std::optional<std::string> path)
+FileDialogOptions workspaceFileOptions(const char* title)
 {
-    m_saveURL = std::move(path);
-    auto& defaults = AppContext::current().userDefaults();
-    if (m_saveURL)
-        defaults.setString(kLastSavedPathKey, *m_saveURL);
-    defaults.synchronize();
+    return FileDialogOptions{title, {"vantor"}, {}};
 }
+
+}  // namespace
+
+QEWindowController::QEWindowController(UiHost& host) : m_host(host) {}
 
 std::string QEWindowController::windowTitle() const
 {
-    if (!m_saveURL || m_saveURL->empty())
+    const auto& url = m_document.saveURL();
+    if (!url || url->empty())
         return "Vantor (Untitled)";
-    return format("Vantor (%@)", *m_saveURL);
+    return format("Vantor (%@)", *url);
 }
 
 void QEWindowController::resetTitle()
 {
     m_host.setWindowTitle(windowTitle());
-    if (m_saveURL && !m_saveURL->empty())
-        m_host.addRecentFile(*m_saveURL);
+    const auto& url = m_document.saveURL();
+    if (url && !url->empty())
+        m_host.addRecentFile(*url);
+}
+
+void QEWindowController::showOpenFailure(const std::string& path)
+{
+    m_host.runAlert(Alert{format("Fail to open file %@", path), {}, {"OK"}});
+}
+
+std::optional<std::string> QEWindowController::askSaveLocation()
+{
+    return m_host.chooseSaveFile(workspaceFileOptions("Save Workspace"));
+}
+
+void QEWindowController::windowDidLoad(const std::optional<std::string>& openPath)
+{
+    AppContext& ctx = AppContext::current();
+    resetTitle();
+    ctx.userDefaults().remove(kLastSavedPathKey);
+    if (openPath)
+        setSaveURL(*openPath);
+
+    if (!ctx.userDefaults().string(kAlreadyExecutedKey)) {
+        if (auto example = GlobalSetting::helloworldProject())
+            projects().reloadProjects({example});
+        ctx.userDefaults().setString(kAlreadyExecutedKey, "1");
+        ctx.userDefaults().synchronize();
+    }
+
+    if (auto path = ctx.userDefaults().string(kLastSavedPathKey)) {
+        if (loadFile(*path)) {
+            resetTitle();
+        } else {
+            showOpenFailure(*path);
+            ctx.userDefaults().remove(kLastSavedPathKey);
+        }
+    }
+    if (onWorkspaceReplaced)
+        onWorkspaceReplaced();
+}
+
+bool QEWindowController::loadFile(const std::string& path)
+{
+    if (!m_document.loadFile(path))
+        return false;
+    resetTitle();
+    if (onWorkspaceReplaced)
+        onWorkspaceReplaced();
+    return true;
+}
+
+void QEWindowController::newDocument()
+{
+    AppContext& ctx = AppContext::current();
+    if (m_host.runAlert(Alert{"Do you really want to start a new workspace?", {}, {"Yes", "No"}}) != 0)
+        return;
+    if (ctx.isModified() && !m_document.saveURL()) {
+        const int answer =
+            m_host.runAlert(Alert{"You haven't save your workspace yet, save first?", {}, {"Save", "Don't save", "Cancel"}});
+        if (answer == 2)
+            return;
+        if (answer == 0)
+            saveDocument();
+    }
+    m_document.resetToNewWorkspace();
+    resetTitle();
+    if (onWorkspaceReplaced)
+        onWorkspaceReplaced();
+}
+
+void QEWindowController::openDocument()
+{
+    auto path = m_host.chooseOpenFile(workspaceFileOptions("Open Workspace"));
+    if (!path || path->empty())
+        return;
+    if (!loadFile(*path))
+        showOpenFailure(*path);
+}
+
+void QEWindowController::saveDocument()
+{
+    if (!m_document.saveURL()) {
+        if (auto path = askSaveLocation()) {
+            setSaveURL(*path);
+            resetTitle();
+        }
+    }
+    AppContext::current().setModified(true);
+    m_document.autoSaveAll();
+}
+
+void QEWindowController::saveDocumentAs()
+{
+    auto path = askSaveLocation();
+    if (!path)
+        return;
+    setSaveURL(*path);
+    saveDocument();
+    resetTitle();
+}
+
+bool QEWindowController::openFile(const std::string& path)
+{
+    AppContext& ctx = AppContext::current();
+    if (!ctx.isModified() || m_document.saveURL()) {
+        ctx.setModified(true);
+        m_document.autoSaveAll();
+    } else {
+        const int answer = m_host.runAlert(
+            Alert{"You haven't save your workspace yet, save now?", {}, {"Save", "Don't save", "Cancel"}});
+        if (answer == 2)
+            return false;
+        if (answer == 0)
+            saveDocument();
+    }
+    if (!loadFile(path))
+        showOpenFailure(path);
+    return true;
+}
+
+bool QEWindowController::windowShouldClose()
+{
+    AppContext& ctx = AppContext::current();
+    if (ctx.isModified() && !m_document.saveURL()) {
+        const int answer = m_host.runAlert(
+            Alert{"You haven't save your workspace yet, save before quit?", {}, {"Save", "Don't save", "Cancel"}});
+        if (answer == 1)
+            return true;
+        if (answer == 2)
+            return false;
+        auto path = askSaveLocation();
+        if (!path)
+            return false;
+        setSaveURL(*path);
+        resetTitle();
+    }
+    ctx.setModified(true);
+    m_document.autoSaveAll();
+    return closeAfterSave();
+}
+
+bool QEWindowController::closeAfterSave()
+{
+    // A save that could not be written must not end in a silent quit: the workspace would be
+    // gone. The user decides, with staying as the default.
+    const auto& url = m_document.saveURL();
+    if (!AppContext::current().isModified() || !url)
+        return true;
+    return m_host.runAlert(Alert{format("Fail to save file %@", *url), {}, {"Don't Quit", "Quit Anyway"}}) == 1;
 }
 
 }  // namespace vantor

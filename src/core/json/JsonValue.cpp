@@ -12,8 +12,104 @@ namespace vantor {
 
 namespace {
 
-using Elements = std::vector<JsonValue>;
-using Members = std::vector<JsonMember>;
+// The storage of an array or object: a header and the items right after it, in one allocation.
+struct alignas(8) Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+};
+static_assert(sizeof(Block) == 8);
+
+template <class T>
+T* items(Block* b) noexcept
+{
+    return reinterpret_cast<T*>(b + 1);
+}
+
+template <class T>
+const T* items(const Block* b) noexcept
+{
+    return reinterpret_cast<const T*>(b + 1);
+}
+
+template <class T>
+Block* allocateBlock(std::size_t capacity)
+{
+    if (capacity > UINT32_MAX)
+        throw std::length_error("JSON container too large");
+    auto* b = static_cast<Block*>(std::malloc(sizeof(Block) + capacity * sizeof(T)));
+    if (!b)
+        throw std::bad_alloc();
+    b->size = 0;
+    b->capacity = static_cast<std::uint32_t>(capacity);
+    return b;
+}
+
+template <class T>
+void destroyBlock(Block* b) noexcept
+{
+    if (!b)
+        return;
+    T* p = items<T>(b);
+    for (std::uint32_t i = 0; i < b->size; ++i)
+        p[i].~T();
+    std::free(b);
+}
+
+// Moving a value copies its bytes and leaves the source null, so this cannot throw.
+template <class T>
+Block* blockMovingFrom(T* first, std::size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    Block* b = allocateBlock<T>(count);
+    T* p = items<T>(b);
+    for (std::size_t i = 0; i < count; ++i)
+        new (p + i) T(std::move(first[i]));
+    b->size = static_cast<std::uint32_t>(count);
+    return b;
+}
+
+template <class T>
+Block* copyBlock(const Block* src)
+{
+    if (!src || src->size == 0)
+        return nullptr;
+    Block* b = allocateBlock<T>(src->size);
+    const T* from = items<T>(src);
+    T* to = items<T>(b);
+    try {
+        for (; b->size < src->size; ++b->size)
+            new (to + b->size) T(from[b->size]);
+    } catch (...) {
+        destroyBlock<T>(b);
+        throw;
+    }
+    return b;
+}
+
+// Appends, doubling the capacity when full; returns the (possibly new) block.
+template <class T>
+Block* appendToBlock(Block* b, T&& item)
+{
+    if (!b || b->size == b->capacity) {
+        const std::size_t size = b ? b->size : 0;
+        Block* grown = allocateBlock<T>(size < 4 ? 4 : size * 2);
+        if (b) {
+            T* from = items<T>(b);
+            T* to = items<T>(grown);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                new (to + i) T(std::move(from[i]));
+                from[i].~T();
+            }
+            grown->size = b->size;
+            std::free(b);
+        }
+        b = grown;
+    }
+    new (items<T>(b) + b->size) T(std::move(item));
+    ++b->size;
+    return b;
+}
 
 }  // namespace
 
@@ -29,52 +125,37 @@ void JsonValue::setPointer(void* p) noexcept
     std::memcpy(m_raw + 8, &p, sizeof p);
 }
 
-void JsonValue::setText(Type type, std::string_view text)
+void JsonValue::setHeapText(Type type, std::string_view text)
 {
-    m_raw[0] = static_cast<unsigned char>(type);
-    if (text.size() <= kInlineCapacity) {
-        m_raw[1] = static_cast<unsigned char>(text.size());
-        if (!text.empty())
-            std::memcpy(m_raw + 2, text.data(), text.size());
-        return;
-    }
     if (text.size() > UINT32_MAX)
         throw std::length_error("JSON text too long");
     auto* buffer = static_cast<char*>(std::malloc(text.size()));
     if (!buffer)
         throw std::bad_alloc();
     std::memcpy(buffer, text.data(), text.size());
+    m_raw[0] = static_cast<unsigned char>(type);
     m_raw[1] = kHeapText;
     const auto len = static_cast<std::uint32_t>(text.size());
     std::memcpy(m_raw + 4, &len, sizeof len);
     setPointer(buffer);
 }
 
-void JsonValue::release() noexcept
+void JsonValue::releaseHeap() noexcept
 {
     switch (type()) {
     case Type::String:
     case Type::Number:
-        if (m_raw[1] == kHeapText)
-            std::free(pointer());
+        std::free(pointer());
         break;
     case Type::Array:
-        delete static_cast<Elements*>(pointer());
+        destroyBlock<JsonValue>(static_cast<Block*>(pointer()));
         break;
     case Type::Object:
-        delete static_cast<Members*>(pointer());
+        destroyBlock<JsonMember>(static_cast<Block*>(pointer()));
         break;
     default:
         break;
     }
-    m_raw[0] = static_cast<unsigned char>(Type::Null);
-}
-
-JsonValue JsonValue::number(std::string_view text)
-{
-    JsonValue v;
-    v.setText(Type::Number, text);
-    return v;
 }
 
 JsonValue JsonValue::number(long long n)
@@ -86,26 +167,40 @@ JsonValue JsonValue::number(long long n)
 
 JsonValue JsonValue::array()
 {
-    return array(Elements{});
+    return arrayMovingFrom({});
 }
 
 JsonValue JsonValue::object()
 {
-    return object(Members{});
+    return objectMovingFrom({});
 }
 
 JsonValue JsonValue::array(std::vector<JsonValue>&& elements)
 {
-    JsonValue v;
-    v.setPointer(new Elements(std::move(elements)));
-    v.m_raw[0] = static_cast<unsigned char>(Type::Array);
+    JsonValue v = arrayMovingFrom(elements);
+    elements.clear();
     return v;
 }
 
 JsonValue JsonValue::object(std::vector<JsonMember>&& members)
 {
+    JsonValue v = objectMovingFrom(members);
+    members.clear();
+    return v;
+}
+
+JsonValue JsonValue::arrayMovingFrom(std::span<JsonValue> elements)
+{
     JsonValue v;
-    v.setPointer(new Members(std::move(members)));
+    v.setPointer(blockMovingFrom(elements.data(), elements.size()));
+    v.m_raw[0] = static_cast<unsigned char>(Type::Array);
+    return v;
+}
+
+JsonValue JsonValue::objectMovingFrom(std::span<JsonMember> members)
+{
+    JsonValue v;
+    v.setPointer(blockMovingFrom(members.data(), members.size()));
     v.m_raw[0] = static_cast<unsigned char>(Type::Object);
     return v;
 }
@@ -119,12 +214,12 @@ JsonValue::JsonValue(const JsonValue& other)
         break;
     case Type::Array:
         m_raw[0] = static_cast<unsigned char>(Type::Null);
-        setPointer(new Elements(*static_cast<const Elements*>(other.pointer())));
+        setPointer(copyBlock<JsonValue>(static_cast<const Block*>(other.pointer())));
         m_raw[0] = static_cast<unsigned char>(Type::Array);
         break;
     case Type::Object:
         m_raw[0] = static_cast<unsigned char>(Type::Null);
-        setPointer(new Members(*static_cast<const Members*>(other.pointer())));
+        setPointer(copyBlock<JsonMember>(static_cast<const Block*>(other.pointer())));
         m_raw[0] = static_cast<unsigned char>(Type::Object);
         break;
     default:
@@ -133,27 +228,11 @@ JsonValue::JsonValue(const JsonValue& other)
     }
 }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept
-{
-    std::memcpy(m_raw, other.m_raw, sizeof m_raw);
-    other.m_raw[0] = static_cast<unsigned char>(Type::Null);
-}
-
 JsonValue& JsonValue::operator=(const JsonValue& other)
 {
     if (this != &other) {
         JsonValue copy(other);
         *this = std::move(copy);
-    }
-    return *this;
-}
-
-JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        std::memcpy(m_raw, other.m_raw, sizeof m_raw);
-        other.m_raw[0] = static_cast<unsigned char>(Type::Null);
     }
     return *this;
 }
@@ -171,25 +250,26 @@ std::string_view JsonValue::stringView() const noexcept
 
 std::size_t JsonValue::size() const noexcept
 {
-    if (type() == Type::Array)
-        return static_cast<const Elements*>(pointer())->size();
-    if (type() == Type::Object)
-        return static_cast<const Members*>(pointer())->size();
-    return 0;
+    if (type() != Type::Array && type() != Type::Object)
+        return 0;
+    const auto* b = static_cast<const Block*>(pointer());
+    return b ? b->size : 0;
 }
 
 std::span<const JsonValue> JsonValue::elements() const noexcept
 {
-    if (type() != Type::Array)
+    const auto* b = type() == Type::Array ? static_cast<const Block*>(pointer()) : nullptr;
+    if (!b)
         return {};
-    return *static_cast<const Elements*>(pointer());
+    return {items<JsonValue>(b), b->size};
 }
 
 std::span<JsonValue> JsonValue::elements() noexcept
 {
-    if (type() != Type::Array)
+    auto* b = type() == Type::Array ? static_cast<Block*>(pointer()) : nullptr;
+    if (!b)
         return {};
-    return *static_cast<Elements*>(pointer());
+    return {items<JsonValue>(b), b->size};
 }
 
 void JsonValue::push_back(JsonValue v)
@@ -197,21 +277,23 @@ void JsonValue::push_back(JsonValue v)
     if (isNull())
         *this = array();
     if (type() == Type::Array)
-        static_cast<Elements*>(pointer())->push_back(std::move(v));
+        setPointer(appendToBlock(static_cast<Block*>(pointer()), std::move(v)));
 }
 
 std::span<const JsonMember> JsonValue::members() const noexcept
 {
-    if (type() != Type::Object)
+    const auto* b = type() == Type::Object ? static_cast<const Block*>(pointer()) : nullptr;
+    if (!b)
         return {};
-    return *static_cast<const Members*>(pointer());
+    return {items<JsonMember>(b), b->size};
 }
 
 std::span<JsonMember> JsonValue::members() noexcept
 {
-    if (type() != Type::Object)
+    auto* b = type() == Type::Object ? static_cast<Block*>(pointer()) : nullptr;
+    if (!b)
         return {};
-    return *static_cast<Members*>(pointer());
+    return {items<JsonMember>(b), b->size};
 }
 
 const JsonValue* JsonValue::find(std::string_view key) const noexcept
@@ -245,19 +327,23 @@ JsonValue& JsonValue::set(std::string_view key, JsonValue v)
         scratch = std::move(v);
         return scratch;
     }
-    auto* members = static_cast<Members*>(pointer());
-    members->push_back(JsonMember{JsonValue(key), std::move(v)});
-    return members->back().value;
+    auto* b = appendToBlock(static_cast<Block*>(pointer()), JsonMember{JsonValue(key), std::move(v)});
+    setPointer(b);
+    return items<JsonMember>(b)[b->size - 1].value;
 }
 
 bool JsonValue::erase(std::string_view key)
 {
     if (type() != Type::Object)
         return false;
-    auto* members = static_cast<Members*>(pointer());
-    for (auto it = members->begin(); it != members->end(); ++it) {
-        if (it->name() == key) {
-            members->erase(it);
+    auto* b = static_cast<Block*>(pointer());
+    std::span<JsonMember> all = members();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].name() == key) {
+            std::move(all.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.end(),
+                      all.begin() + static_cast<std::ptrdiff_t>(i));
+            all.back().~JsonMember();
+            --b->size;
             return true;
         }
     }

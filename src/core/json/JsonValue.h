@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vantor {
@@ -35,18 +37,40 @@ public:
     }
 
     // A number from its JSON text; the text is kept as it stands.
-    static JsonValue number(std::string_view text);
+    static JsonValue number(std::string_view text)
+    {
+        JsonValue v;
+        v.setText(Type::Number, text);
+        return v;
+    }
     static JsonValue number(long long n);
     static JsonValue array();
     static JsonValue object();
     static JsonValue array(std::vector<JsonValue>&& elements);
     // The members must have distinct names; the reader guarantees it.
     static JsonValue object(std::vector<JsonMember>&& members);
+    // Fast builders for readers that collect children on a reused scratch stack: the values are
+    // moved out (each is left null) into storage of exactly their count.
+    static JsonValue arrayMovingFrom(std::span<JsonValue> elements);
+    // The members must have distinct names.
+    static JsonValue objectMovingFrom(std::span<JsonMember> members);
 
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept;
+    JsonValue(JsonValue&& other) noexcept
+    {
+        std::memcpy(m_raw, other.m_raw, sizeof m_raw);
+        other.m_raw[0] = static_cast<unsigned char>(Type::Null);
+    }
     JsonValue& operator=(const JsonValue& other);
-    JsonValue& operator=(JsonValue&& other) noexcept;
+    JsonValue& operator=(JsonValue&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            std::memcpy(m_raw, other.m_raw, sizeof m_raw);
+            other.m_raw[0] = static_cast<unsigned char>(Type::Null);
+        }
+        return *this;
+    }
     ~JsonValue() { release(); }
 
     Type type() const noexcept { return static_cast<Type>(m_raw[0]); }
@@ -95,13 +119,39 @@ private:
     static constexpr unsigned char kHeapText = 0xFF;
     static constexpr std::size_t kInlineCapacity = 14;
 
-    void setText(Type type, std::string_view text);
-    void release() noexcept;
+    // Moves and destruction of the millions of values of a large body stay inline; only what
+    // owns heap memory goes out of line.
+    void setText(Type type, std::string_view text)
+    {
+        if (text.size() > kInlineCapacity)
+            return setHeapText(type, text);
+        m_raw[0] = static_cast<unsigned char>(type);
+        m_raw[1] = static_cast<unsigned char>(text.size());
+        if (!text.empty())
+            std::memcpy(m_raw + 2, text.data(), text.size());
+    }
+    void setHeapText(Type type, std::string_view text);
+    bool ownsHeap() const noexcept
+    {
+        const Type t = type();
+        return t == Type::Array || t == Type::Object ||
+               ((t == Type::String || t == Type::Number) && m_raw[1] == kHeapText);
+    }
+    void release() noexcept
+    {
+        if (ownsHeap())
+            releaseHeap();
+        m_raw[0] = static_cast<unsigned char>(Type::Null);
+    }
+    void releaseHeap() noexcept;
     void* pointer() const noexcept;
     void setPointer(void* p) noexcept;
 
     // [0] type, [1] inline text length or kHeapText (or the bool), [2..15] inline text;
-    // heap text: [4..7] length, [8..15] pointer; array/object: [8..15] pointer.
+    // heap text: [4..7] length, [8..15] pointer; array/object: [8..15] pointer to one block
+    // holding count, capacity and the elements (null while empty). One allocation per container
+    // and no per-element header keeps a parsed 100 MB body in a few hundred MB. The bytes hold
+    // no pointer into the value itself, so a value may be moved by copying them.
     alignas(8) unsigned char m_raw[16];
 };
 

@@ -24,6 +24,7 @@ AppContext::~AppContext()
     // Undo records may hold the last references to model objects whose destructors look at
     // the context; let them go while it is still installed.
     m_undoManager.removeAllActions();
+    m_services.clear();
     g_current = m_previous;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <typeindex>
 
 #include "runtime/Clock.h"
 #include "runtime/Dispatcher.h"
@@ -46,6 +48,23 @@ public:
     Clock& clock() { return *m_clock; }
     void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
+    // Further process-wide objects of the layers above (the global settings, the request
+    // manager): made on first use, kept for the life of the context.
+    template <class T>
+    T& service()
+    {
+        auto& slot = m_services[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+    template <class T>
+    T* serviceIfCreated()
+    {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
 private:
     AppContext* m_previous;
     Log m_log;
@@ -55,6 +74,7 @@ private:
     std::unique_ptr<UserDefaults> m_userDefaults;
     std::shared_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<Clock> m_clock;
+    std::map<std::type_index, std::shared_ptr<void>> m_services;
 };
 
 }  // namespace vantor

@@ -36,3 +36,60 @@ TEST(JsonValue, NumberDisplayText)
     for (auto [text, shown] : cases)
         EXPECT_EQ(JsonValue::number(text).numberDisplayText(), shown) << text;
 }
+
+TEST(JsonValue, ContainersGrowShrinkAndCopy)
+{
+    JsonValue arr;  // null turns into an array on the first push
+    for (int i = 0; i < 1000; ++i)
+        arr.push_back(i % 2 ? JsonValue::number(i) : JsonValue("element number " + std::to_string(i)));
+    ASSERT_TRUE(arr.isArray());
+    ASSERT_EQ(arr.size(), 1000u);
+    EXPECT_EQ(arr[999].stringView(), "999");
+    EXPECT_EQ(arr[998].stringView(), "element number 998");
+
+    JsonValue copy = arr;
+    copy[0] = JsonValue(false);
+    EXPECT_EQ(arr[0].stringView(), "element number 0");
+    EXPECT_FALSE(copy == arr);
+
+    JsonValue obj;
+    for (int i = 0; i < 40; ++i)
+        obj.set("key " + std::to_string(i), JsonValue::number(i));
+    EXPECT_TRUE(obj.erase("key 0"));
+    EXPECT_TRUE(obj.erase("key 20"));
+    EXPECT_FALSE(obj.erase("key 20"));
+    ASSERT_EQ(obj.size(), 38u);
+    EXPECT_EQ(obj.members()[0].name(), "key 1");
+    EXPECT_EQ(obj.members()[19].name(), "key 21");
+    EXPECT_EQ(obj.members()[37].name(), "key 39");
+    obj.set("key 0", "back");  // appended at the end
+    EXPECT_EQ(obj.members()[38].name(), "key 0");
+
+    // Empty containers stay containers through copies and comparisons.
+    const JsonValue emptyArray = JsonValue::array(), emptyObject = JsonValue::object();
+    JsonValue copies[] = {emptyArray, emptyObject};
+    EXPECT_TRUE(copies[0].isArray());
+    EXPECT_TRUE(copies[1].isObject());
+    EXPECT_EQ(copies[0], emptyArray);
+    EXPECT_FALSE(copies[0] == copies[1]);
+    EXPECT_TRUE(copies[0].elements().empty());
+}
+
+TEST(JsonValue, MovingBuildersTakeTheValues)
+{
+    std::vector<JsonValue> scratch;
+    scratch.emplace_back("a text longer than fourteen bytes");
+    scratch.push_back(JsonValue::number(7));
+    JsonValue arr = JsonValue::arrayMovingFrom(scratch);
+    ASSERT_EQ(arr.size(), 2u);
+    EXPECT_EQ(arr[0].stringView(), "a text longer than fourteen bytes");
+    EXPECT_TRUE(scratch[0].isNull());
+    EXPECT_TRUE(scratch[1].isNull());
+
+    std::vector<JsonMember> members;
+    members.push_back({JsonValue("k"), std::move(arr)});
+    JsonValue obj = JsonValue::objectMovingFrom(members);
+    ASSERT_EQ(obj.size(), 1u);
+    EXPECT_EQ(obj.find("k")->size(), 2u);
+    EXPECT_TRUE(members[0].value.isNull());
+}

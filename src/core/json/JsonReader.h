@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/JsonValue.h"
+
+namespace vantor {
+
+// Bytes the reader may read past the end of the text. A caller that keeps this much spare
+// capacity behind its buffer saves the reader a copy of the whole text.
+inline constexpr std::size_t kJsonReadPadding = 64;
+
+// Reads one JSON document strictly: the whole text is one object or one array with nothing but
+// white space after it; numbers, strings and escapes follow the JSON grammar exactly; the text is
+// valid UTF-8 without NUL bytes; nesting is at most 512 levels. Members keep their text order; a
+// repeated key keeps its last value at the place of its first occurrence. Numbers keep their
+// text. On failure returns nothing, logs one line and fills *error when given; never throws.
+//
+// This form copies the text into a padded buffer of the thread when it is large.
+std::optional<JsonValue> parseJson(std::string_view text, std::string* error = nullptr);
+
+// Same, but reads the string in place: when its spare capacity is below kJsonReadPadding it is
+// reserved first (which may move the characters; the content is unchanged).
+std::optional<JsonValue> parseJson(std::string& text, std::string* error = nullptr);
+
+// Same, for a buffer the caller guarantees to be followed by kJsonReadPadding readable bytes.
+std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error = nullptr);
+
+// Whether text is exactly one JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumberText(std::string_view text) noexcept;
+
+}  // namespace vantor

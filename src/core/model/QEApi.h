@@ -1,0 +1,133 @@
+#pragma once
+
+#include <unordered_map>
+
+#include "model/QEApiResult.h"
+#include "model/QEField.h"
+#include "model/QEParamGroup.h"
+#include "util/RichText.h"
+
+namespace vantor {
+
+class QEProject;
+class NetworkHeader;
+
+// One HTTP endpoint of a project: where it is sent, its parameter groups (one selected), extra
+// headers, the results of its runs, its request log, and the field trees of the selected
+// result.
+class QEApi final : public QEObject {
+public:
+    // Run status.
+    static constexpr std::int64_t kIdle = 0;
+    static constexpr std::int64_t kRunning = 1;
+    static constexpr std::int64_t kSucceeded = 2;
+    static constexpr std::int64_t kFailed = 3;
+
+    QEApi();
+    ~QEApi() override;
+    std::string_view className() const override { return "QEApi"; }
+    static std::shared_ptr<QEApi> fromDict(const JsonValue& dict);
+
+    const std::optional<std::string>& url() const { return m_url; }
+    const std::string& path() const { return m_path; }
+    const std::optional<std::string>& method() const { return m_method; }
+    const std::string& exportPrefix() const { return m_exportPrefix; }
+    const std::string& macroName() const { return m_macroName; }
+    void setUrl(std::optional<std::string> v) { m_url = std::move(v); }
+    void setPath(std::string v) { m_path = std::move(v); }
+    void setMethod(std::optional<std::string> v) { m_method = std::move(v); }
+    void setExportPrefix(std::string v) { m_exportPrefix = std::move(v); }
+    void setMacroName(std::string v) { m_macroName = std::move(v); }
+
+    QEProject* project() const { return m_project; }
+    void setProject(QEProject* project) { m_project = project; }
+
+    // The request log (what the log views show).
+    const RichText& log() const { return m_log; }
+    RichText& log() { return m_log; }
+    const RichText& logText() const { return m_log; }
+
+    const ResultList& results() const { return m_results; }
+    const std::shared_ptr<QEApiResult>& selectedResult() const { return m_selectedResult; }
+    const ParamGroupList& paramGroups() const { return m_paramGroups; }
+    const std::shared_ptr<QEParamGroup>& selectedParamGroup() const { return m_selectedParamGroup; }
+    void setSelectedParamGroup(std::shared_ptr<QEParamGroup> group);
+    const HeaderList& apiHeaders() const { return m_apiHeaders; }
+
+    const std::string& lastSelectedResultIndex() const { return m_lastSelectedResultIndex; }
+    const std::string& lastSelectedParamGroup() const { return m_lastSelectedParamGroup; }
+    const std::string& autoCreateNewResult() const { return m_autoCreateNewResult; }
+    const std::string& dupSelectedGroup() const { return m_dupSelectedGroup; }
+    void setAutoCreateNewResult(std::string v) { m_autoCreateNewResult = std::move(v); }
+    void setDupSelectedGroup(std::string v) { m_dupSelectedGroup = std::move(v); }
+    std::int64_t status() const { return m_status; }
+    void setStatus(std::int64_t status) { m_status = status; }
+    std::vector<std::string>& expandedItems() { return m_expandedItems; }
+    const std::vector<std::string>& expandedItems() const { return m_expandedItems; }
+    const std::optional<std::string>& lastResultYOffset() const { return m_lastResultYOffset; }
+    void setLastResultYOffset(std::optional<std::string> v) { m_lastResultYOffset = std::move(v); }
+
+    JsonValue toDict() const override;
+    std::optional<std::string> valueForKey(std::string_view key) const override;
+    bool assignValue(std::string_view key, const std::string& value) override;
+    // "name" must be non-empty and unique in the project; an accepted name is first
+    // propagated through the project's mapping table.
+    void setValue(const std::string& value, const std::string& key) override;
+
+    // Parameter groups.
+    std::shared_ptr<QEParamGroup> defaultParamGroup(bool duplicate);
+    std::string newParamGroupValueByValue(const std::string& value, std::string_view key) const;
+    bool paramValueExists(std::string_view value, std::string_view key) const;
+    void insertParamGroups(const ParamGroupList& groups);
+    void removeParamGroups(const ParamGroupList& groups);
+
+    // Headers: positions as any insertion, but no names, no undo, no notification (the header
+    // editor keeps its own history).
+    std::shared_ptr<QEApiHeader> defaultHeader() const;
+    void insertApiHeaders(const HeaderList& headers);
+    void removeApiHeaders(const HeaderList& headers);
+
+    // Results.
+    std::shared_ptr<QEApiResult> defaultApiResult();
+    std::string newResultValueByValue(const std::string& value, std::string_view key) const;
+    bool resultValueExists(std::string_view value, std::string_view key) const;
+    void insertResults(const ResultList& results);
+    void removeResults(const ResultList& results);
+    // Selects a result without any rebuild (the run and the views use switchResult).
+    void setSelectedResult(std::shared_ptr<QEApiResult> result);
+    // Appends a result directly: no undo step, no notification (a run records its result so).
+    void appendResult(std::shared_ptr<QEApiResult> result);
+
+    // The request address: url with the project's base URL put in, path, then the GET
+    // parameters of the selected group and the project's common ones, escaped as a whole.
+    // Nothing when the url is empty.
+    std::optional<std::string> requestUrlString() const;
+
+    std::shared_ptr<QEApi> copy() const;
+
+private:
+    std::optional<std::string> m_url;
+    std::string m_path;
+    std::optional<std::string> m_method;
+    std::string m_exportPrefix;
+    std::string m_macroName;
+    std::uint64_t m_encoding = 0;
+    RichText m_log;
+    ResultList m_results;
+    ParamGroupList m_paramGroups;
+    QEProject* m_project = nullptr;
+    std::shared_ptr<QEApiResult> m_selectedResult;
+    std::shared_ptr<QEParamGroup> m_selectedParamGroup;
+    std::string m_lastSelectedResultIndex = "0";
+    std::string m_lastSelectedParamGroup = "0";
+    std::string m_autoCreateNewResult = "0";
+    std::string m_dupSelectedGroup = "1";
+    std::int64_t m_status = kIdle;
+    HeaderList m_apiHeaders;
+    std::vector<std::string> m_expandedItems;
+    std::optional<std::string> m_lastResultYOffset;
+};
+
+using ApiList = std::vector<std::shared_ptr<QEApi>>;
+
+}  // namespace vantor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/QEObject.h"
+
+namespace vantor {
+
+class QEApi;
+
+// One run of an Api: when it started, how long it took, which group was sent and what came
+// back. A result can also be made from pasted JSON without any request ("local").
+// Unset fields hold no value at all, which the dictionary form tells apart from "".
+class QEApiResult final : public QEObject {
+public:
+    QEApiResult();
+    std::string_view className() const override { return "QEApiResult"; }
+    static std::shared_ptr<QEApiResult> fromDict(const JsonValue& dict);
+
+    using Text = std::optional<std::string>;
+    const Text& dateline() const { return m_dateline; }
+    const Text& dateString() const { return m_dateString; }
+    const Text& processTime() const { return m_processTime; }
+    const Text& processString() const { return m_processString; }
+    const std::string& responseJsonString() const { return m_responseJsonString; }
+    const std::string& responseHeaderString() const { return m_responseHeaderString; }
+    const std::vector<std::string>& expandedItems() const { return m_expandedItems; }
+    std::vector<std::string>& expandedItems() { return m_expandedItems; }
+    const Text& lastResultYOffset() const { return m_lastResultYOffset; }
+    bool isLocal() const { return m_isLocal; }
+    QEApi* parentApi() const { return m_parentApi; }
+    const Text& groupName() const { return m_groupName; }
+    const Text& sentSize() const { return m_sentSize; }
+    const Text& receivedSize() const { return m_receivedSize; }
+    const std::string& responseStatus() const { return m_responseStatus; }
+    const std::string& responseHeaders() const { return m_responseHeaders; }
+    const std::string& responseString() const { return m_responseString; }
+
+    void setResponseJsonString(std::string v) { m_responseJsonString = std::move(v); }
+    void setResponseHeaderString(std::string v) { m_responseHeaderString = std::move(v); }
+    void setLastResultYOffset(Text v) { m_lastResultYOffset = std::move(v); }
+    void setIsLocal(bool v) { m_isLocal = v; }
+    void setParentApi(QEApi* api) { m_parentApi = api; }
+    void setGroupName(Text v) { m_groupName = std::move(v); }
+    void setResponseStatus(std::string v) { m_responseStatus = std::move(v); }
+    void setResponseHeaders(std::string v) { m_responseHeaders = std::move(v); }
+
+    JsonValue toDict() const override;
+    std::optional<std::string> valueForKey(std::string_view key) const override;
+    bool assignValue(std::string_view key, const std::string& value) override;
+
+    // Marks the start of a run: clears the expanded rows, scroll position "0", start time from
+    // the clock with millisecond resolution.
+    void start();
+    // Marks the end of a run: the duration since the recorded start.
+    void stop();
+    // Turns a fresh result into a local one made at this moment.
+    void resetAsLocal();
+
+private:
+    Text* textField(std::string_view key);
+    const Text* textField(std::string_view key) const;
+
+    Text m_dateline;
+    Text m_dateString;
+    Text m_processTime;
+    Text m_processString;
+    std::string m_responseJsonString;
+    std::string m_responseHeaderString;
+    std::vector<std::string> m_expandedItems;
+    Text m_lastResultYOffset;
+    bool m_isLocal = false;
+    QEApi* m_parentApi = nullptr;
+    Text m_groupName;
+    Text m_sentSize;
+    Text m_receivedSize;
+    std::string m_responseStatus;
+    std::string m_responseHeaders;
+    std::string m_responseString;
+};
+
+using ResultList = std::vector<std::shared_ptr<QEApiResult>>;
+
+}  // namespace vantor

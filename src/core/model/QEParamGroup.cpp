@@ -1,0 +1,121 @@
+#include "model/QEParamGroup.h"
+
+#include "model/ChildCollection.h"
+#include "model/DictRead.h"
+#include "model/QEApi.h"
+#include "runtime/Notifications.h"
+
+namespace vantor {
+
+QEParamGroup::~QEParamGroup()
+{
+    for (auto* l : {&m_getParams, &m_postDatas})
+        for (auto& p : *l)
+            if (p->parentGroup() == this)
+                p->setParentGroup(nullptr);
+}
+
+std::shared_ptr<QEParamGroup> QEParamGroup::fromDict(const JsonValue& dict)
+{
+    auto group = std::make_shared<QEParamGroup>();
+    group->readBaseDict(dict);
+    for (bool isPost : {false, true}) {
+        const JsonValue* params = dictArray(dict, isPost ? "postDatas" : "getParams");
+        if (!params)
+            continue;
+        std::int64_t i = 0;
+        for (const JsonValue& p : params->elements()) {
+            auto param = QEParam::fromDict(p);
+            param->setRowIndex(i++);
+            group->appendParam(std::move(param), isPost);
+        }
+    }
+    return group;
+}
+
+void QEParamGroup::appendParam(std::shared_ptr<QEParam> param, bool isPost)
+{
+    param->setParentGroup(this);
+    list(isPost).push_back(std::move(param));
+}
+
+JsonValue QEParamGroup::toDict() const
+{
+    JsonValue dict = QEObject::toDict();
+    for (bool isPost : {false, true}) {
+        std::vector<JsonValue> params;
+        for (const auto& p : this->params(isPost))
+            params.push_back(p->toDict());
+        dict.set(isPost ? "postDatas" : "getParams", JsonValue::array(std::move(params)));
+    }
+    return dict;
+}
+
+std::string QEParamGroup::newParamValueByValue(const std::string& value, std::string_view key, bool isPost) const
+{
+    return QEObject::uniqueValue(value, [&](const std::string& c) { return paramValueExists(c, key, isPost); });
+}
+
+bool QEParamGroup::paramValueExists(std::string_view value, std::string_view key, bool isPost) const
+{
+    return QEObject::objectValueExists(nullptr, value, key, params(isPost));
+}
+
+std::shared_ptr<QEParam> QEParamGroup::defaultParam(bool isPost)
+{
+    auto param = std::make_shared<QEParam>();
+    param->setName(newParamValueByValue("Param", "name", isPost));
+    param->setParamKey(newParamValueByValue("Key", "paramKey", isPost));
+    param->setParamValue("Value");
+    param->setMethod(isPost ? "Post" : "Get");
+    param->setParamType("String");
+    param->setParentGroup(this);
+    return param;
+}
+
+void QEParamGroup::insertParams(const ParamList& params, bool isPost)
+{
+    auto me = self<QEParamGroup>();
+    collection::insertChildren<QEParam>(
+        list(isPost), params, {"name", "paramKey"}, [this](QEParam& p) { p.setParentGroup(this); }, this,
+        [me, params, isPost] { me->removeParams(params, isPost); },
+        [&](const IndexSet& indexes) {
+            ApiChildrenChangedNotification n;
+            n.api = m_parentApi ? m_parentApi->self<QEApi>() : nullptr;
+            n.type = "param";
+            n.operation = ChangeOperation::Insert;
+            n.indexSet = indexes;
+            n.params = params;
+            AppContext::current().notifications().post(n);
+        });
+}
+
+void QEParamGroup::removeParams(const ParamList& params, bool isPost)
+{
+    auto me = self<QEParamGroup>();
+    collection::removeChildren<QEParam>(
+        list(isPost), params, this,
+        [me, isPost](const ParamList& removed) { return [me, removed, isPost] { me->insertParams(removed, isPost); }; },
+        [&](const IndexSet& indexes) {
+            ApiChildrenChangedNotification n;
+            n.api = m_parentApi ? m_parentApi->self<QEApi>() : nullptr;
+            n.type = "param";
+            n.operation = ChangeOperation::Remove;
+            n.indexSet = indexes;
+            n.params = params;
+            AppContext::current().notifications().post(n);
+        });
+}
+
+std::shared_ptr<QEParamGroup> QEParamGroup::copy() const
+{
+    auto copy = std::make_shared<QEParamGroup>();
+    copy->copyBaseFrom(*this);
+    copy->m_parentApi = m_parentApi;
+    for (bool isPost : {false, true})
+        for (const auto& p : params(isPost))
+            copy->appendParam(p->copy(), isPost);
+    return copy;
+}
+
+}  // namespace vantor

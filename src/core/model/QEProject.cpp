@@ -1,0 +1,400 @@
+#include "model/QEProject.h"
+
+#include <algorithm>
+
+#include "model/ChildCollection.h"
+#include "model/DictRead.h"
+#include "model/WorkspaceProjectList.h"
+#include "runtime/Notifications.h"
+
+namespace vantor {
+
+namespace {
+
+bool keyBelongsTo(const std::string& key, const std::string& apiName)
+{
+    return key == apiName || (key.size() > apiName.size() && key.compare(0, apiName.size(), apiName) == 0 &&
+                              key[apiName.size()] == '/');
+}
+
+void postBeansChanged(ProjectBeansChangedNotification n)
+{
+    AppContext::current().notifications().post(n);
+}
+
+}  // namespace
+
+QEProject::QEProject()
+    : QEObject(ObjectKind::Project),
+      m_apis(std::make_shared<QEApiFolder>()),
+      m_beans(std::make_shared<QEBeanFolder>()),
+      m_mapping(std::make_shared<QEMapping>())
+{
+    m_apis->setProject(this);
+    m_beans->setProject(this);
+}
+
+QEProject::~QEProject()
+{
+    // Children that outlive the project (held by undo records or views) must not point at it.
+    for (auto& api : m_apis->allChildren())
+        if (api->project() == this)
+            api->setProject(nullptr);
+    for (auto& bean : m_beans->allChildren())
+        if (bean->project() == this)
+            bean->setProject(nullptr);
+    m_apis->setProject(nullptr);
+    m_beans->setProject(nullptr);
+}
+
+void QEProject::adoptChildren()
+{
+    m_apis->setProject(this);
+    m_beans->setProject(this);
+    for (auto& api : m_apis->allChildren())
+        api->setProject(this);
+    for (auto& bean : m_beans->allChildren())
+        bean->setProject(this);
+}
+
+std::shared_ptr<QEProject> QEProject::fromDict(const JsonValue& dict)
+{
+    auto project = std::make_shared<QEProject>();
+    project->readBaseDict(dict);
+    project->m_baseUrl = dictText(dict, "baseUrl");
+    project->m_websiteUrl = dictText(dict, "websiteUrl");
+    if (const JsonValue* apis = dictObject(dict, "apis"))
+        project->m_apis = QEApiFolder::fromDict(*apis);
+    if (const JsonValue* beans = dictObject(dict, "beans"))
+        project->m_beans = QEBeanFolder::fromDict(*beans);
+    if (const JsonValue* mapping = dictObject(dict, "mapping"))
+        project->m_mapping = QEMapping::fromDict(*mapping);
+    project->adoptChildren();
+    for (bool isPost : {false, true}) {
+        if (const JsonValue* params = dictArray(dict, isPost ? "commonPostDatas" : "commonGetParams"))
+            for (const JsonValue& p : params->elements())
+                project->commonList(isPost).push_back(QEParam::fromDict(p));
+    }
+    return project;
+}
+
+std::vector<std::shared_ptr<QEProject>> QEProject::projectsForDictionary(const JsonValue& dict)
+{
+    ProjectList projects;
+    const JsonValue* source = dict.find("QEOBJECT_SOURCE_TYPE");
+    if (!source || !source->isString() || source->stringView() != "File")
+        return projects;
+    if (const JsonValue* datas = dictArray(dict, "project_datas")) {
+        for (const JsonValue& p : datas->elements()) {
+            const JsonValue* type = p.find("type");
+            if (type && type->isString() && type->stringView() == "Project")
+                projects.push_back(fromDict(p));
+        }
+    }
+    return projects;
+}
+
+JsonValue QEProject::toDict() const
+{
+    JsonValue dict = QEObject::toDict();
+    dict.set("baseUrl", m_baseUrl);
+    dict.set("websiteUrl", m_websiteUrl);
+    dict.set("apis", m_apis->toDict());
+    dict.set("beans", m_beans->toDict());
+    dict.set("mapping", m_mapping->toDict());
+    for (bool isPost : {false, true}) {
+        std::vector<JsonValue> params;
+        for (const auto& p : commonParams(isPost))
+            params.push_back(p->toDict());
+        dict.set(isPost ? "commonPostDatas" : "commonGetParams", JsonValue::array(std::move(params)));
+    }
+    return dict;
+}
+
+std::optional<std::string> QEProject::valueForKey(std::string_view key) const
+{
+    if (key == "baseUrl")
+        return m_baseUrl;
+    if (key == "websiteUrl")
+        return m_websiteUrl;
+    return QEObject::valueForKey(key);
+}
+
+bool QEProject::assignValue(std::string_view key, const std::string& value)
+{
+    if (key == "baseUrl")
+        m_baseUrl = value;
+    else if (key == "websiteUrl")
+        m_websiteUrl = value;
+    else
+        return QEObject::assignValue(key, value);
+    return true;
+}
+
+bool QEProject::projectNameExists(std::string_view name) const
+{
+    if (!m_allProjects)
+        return false;
+    for (const auto& p : m_allProjects->projects())
+        if (p.get() != this && p->name() == name)
+            return true;
+    return false;
+}
+
+void QEProject::setValue(const std::string& value, const std::string& key)
+{
+    if (key == "name" && (value.empty() || projectNameExists(value))) {
+        AppContext::current().notifications().post(ObjectValueExistsNotification{
+            std::string(className()), key, name(), self<QEObject>(),
+            value.empty() ? "Project name can not be empty!" : "Project name already exists!"});
+        return;
+    }
+    setValueUnvalidated(value, key);
+}
+
+std::string QEProject::apiValueByValue(const QEApi* api, const std::string& value, std::string_view key) const
+{
+    return QEObject::objectValueByValue(api, value, key, m_apis->allChildren());
+}
+
+std::string QEProject::beanValueByValue(const QEBean* bean, const std::string& value, std::string_view key) const
+{
+    return QEObject::objectValueByValue(bean, value, key, m_beans->allChildren());
+}
+
+void QEProject::insertApis(const ApiList& apis)
+{
+    auto me = self<QEProject>();
+    collection::insertChildren<QEApi>(
+        m_apis->allChildren(), apis, {"name"}, [this](QEApi& a) { a.setProject(this); }, this,
+        [me, apis] { me->removeApis(apis); },
+        [&](const IndexSet& indexes) {
+            auto& center = AppContext::current().notifications();
+            center.post(ProjectApisChangedNotification{me, apis, ChangeOperation::Insert, indexes});
+            center.post(ProjectChildrenNumberChangedNotification{m_apis});
+        },
+        {{}, [this] { m_apis->refilterChildren(); }});
+}
+
+void QEProject::removeApis(const ApiList& apis)
+{
+    auto me = self<QEProject>();
+    collection::removeChildren<QEApi>(
+        m_apis->allChildren(), apis, this,
+        [me](const ApiList& removed) { return [me, removed] { me->insertApis(removed); }; },
+        [&](const IndexSet& indexes) {
+            auto& center = AppContext::current().notifications();
+            center.post(ProjectApisChangedNotification{me, apis, ChangeOperation::Remove, indexes});
+            center.post(ProjectChildrenNumberChangedNotification{m_apis});
+        },
+        {{}, [this] { m_apis->refilterChildren(); }});
+}
+
+void QEProject::insertBeans(const BeanList& beans)
+{
+    auto me = self<QEProject>();
+    collection::insertChildren<QEBean>(
+        m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); }, this,
+        [me, beans] { me->removeBeans(beans); },
+        [&](const IndexSet& indexes) {
+            auto& center = AppContext::current().notifications();
+            center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Insert, indexes});
+            center.post(ProjectChildrenNumberChangedNotification{m_beans});
+        },
+        {[this, beans] { recoverBeanMappings(beans); }, [this] { m_beans->refilterChildren(); }});
+}
+
+void QEProject::removeBeans(const BeanList& beans)
+{
+    auto me = self<QEProject>();
+    QEUndoManager& undo = AppContext::current().undoManager();
+    undo.beginUndoGrouping();
+    // Properties anywhere in the project that hold one of these Beans go with them.
+    for (const auto& removed : beans) {
+        for (const auto& bean : m_beans->allChildren()) {
+            PropertyList referring;
+            for (const auto& p : bean->properties()) {
+                const std::string& type = p->fieldType();
+                if ((type == "Object" || type == "Array") && p->beanName().str() == removed->beanName())
+                    referring.push_back(p);
+            }
+            if (!referring.empty())
+                bean->removeProperties(referring);
+        }
+    }
+    IndexSet indexes;
+    collection::removeChildren<QEBean>(
+        m_beans->allChildren(), beans, this,
+        [me](const BeanList& removed) { return [me, removed] { me->insertBeans(removed); }; },
+        [&](const IndexSet& idx) { indexes = idx; },
+        {[this, beans] { removeBeanMappings(beans); }, [this] { m_beans->refilterChildren(); }});
+    undo.endUndoGrouping();
+    auto& center = AppContext::current().notifications();
+    center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Remove, indexes});
+    center.post(ProjectChildrenNumberChangedNotification{m_beans});
+}
+
+std::string QEProject::newParamValueByValue(const std::string& value, std::string_view key, bool isPost) const
+{
+    return QEObject::uniqueValue(value, [&](const std::string& c) { return paramValueExists(c, key, isPost); });
+}
+
+bool QEProject::paramValueExists(std::string_view value, std::string_view key, bool isPost) const
+{
+    return QEObject::objectValueExists(nullptr, value, key, commonParams(isPost));
+}
+
+std::shared_ptr<QEParam> QEProject::defaultParam(bool isPost)
+{
+    auto param = std::make_shared<QEParam>();
+    param->setName(newParamValueByValue("Param", "name", isPost));
+    param->setParamKey(newParamValueByValue("Key", "paramKey", isPost));
+    param->setParamValue("Value");
+    param->setParamType("String");
+    param->setMethod(isPost ? "Post" : "Get");
+    return param;
+}
+
+void QEProject::insertParams(const ParamList& params, bool isPost)
+{
+    auto me = self<QEProject>();
+    collection::insertChildren<QEParam>(
+        commonList(isPost), params, {"name", "paramKey"}, {}, this,
+        [me, params, isPost] { me->removeParams(params, isPost); },
+        [&](const IndexSet& indexes) {
+            AppContext::current().notifications().post(
+                ProjectParamsChangedNotification{me, params, ChangeOperation::Insert, indexes});
+        });
+}
+
+void QEProject::removeParams(const ParamList& params, bool isPost)
+{
+    auto me = self<QEProject>();
+    collection::removeChildren<QEParam>(
+        commonList(isPost), params, this,
+        [me, isPost](const ParamList& removed) { return [me, removed, isPost] { me->insertParams(removed, isPost); }; },
+        [&](const IndexSet& indexes) {
+            AppContext::current().notifications().post(
+                ProjectParamsChangedNotification{me, params, ChangeOperation::Remove, indexes});
+        });
+}
+
+bool QEProject::paramExists(const QEParam& param, bool isPost) const
+{
+    const auto& list = commonParams(isPost);
+    return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p->paramKey() == param.paramKey(); });
+}
+
+void QEProject::addMapping(const std::string& mappingKey, const std::string& beanName)
+{
+    auto me = self<QEProject>();
+    QEUndoManager& undo = AppContext::current().undoManager();
+    undo.beginUndoGrouping();
+    undo.registerUndo(this, [me, mappingKey, beanName] { me->removeMapping(mappingKey, beanName); });
+    m_mapping->beanMapping()[mappingKey] = beanName;
+    if (auto bean = beanForMappingKey(mappingKey))
+        bean->addMappingKey(mappingKey);
+    undo.endUndoGrouping();
+    postBeansChanged({});
+}
+
+void QEProject::removeMapping(const std::string& mappingKey, const std::string& beanName)
+{
+    auto me = self<QEProject>();
+    QEUndoManager& undo = AppContext::current().undoManager();
+    undo.beginUndoGrouping();
+    undo.registerUndo(this, [me, mappingKey, beanName] { me->addMapping(mappingKey, beanName); });
+    if (auto bean = beanForMappingKey(mappingKey))
+        bean->removeMappingKey(mappingKey);
+    auto& table = m_mapping->beanMapping();
+    if (auto it = table.find(mappingKey); it != table.end() && it->second == beanName)
+        table.erase(it);
+    undo.endUndoGrouping();
+    postBeansChanged({});
+}
+
+std::shared_ptr<QEBean> QEProject::beanForMappingKey(std::string_view mappingKey) const
+{
+    const auto& table = m_mapping->beanMapping();
+    auto it = table.find(std::string(mappingKey));
+    if (it == table.end())
+        return nullptr;
+    return beanFormName(it->second);
+}
+
+std::shared_ptr<QEBean> QEProject::beanFormName(std::string_view beanName) const
+{
+    for (const auto& bean : m_beans->allChildren())
+        if (bean->beanName() == beanName)
+            return bean;
+    return nullptr;
+}
+
+std::vector<std::string> QEProject::beanNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& bean : m_beans->allChildren())
+        names.push_back(bean->beanName());
+    return names;
+}
+
+bool QEProject::isBeanName(std::string_view name) const
+{
+    return beanFormName(name) != nullptr;
+}
+
+bool QEProject::isBeanType(const QEField& field) const
+{
+    return isBeanName(field.fieldType().view());
+}
+
+void QEProject::removeBeanMappings(const BeanList& beans)
+{
+    auto& table = m_mapping->beanMapping();
+    for (const auto& bean : beans)
+        for (const auto& key : bean->mappings())
+            table.erase(key);
+}
+
+void QEProject::recoverBeanMappings(const BeanList& beans)
+{
+    auto& table = m_mapping->beanMapping();
+    for (const auto& bean : beans)
+        for (const auto& key : bean->mappings())
+            table[key] = bean->beanName();
+}
+
+void QEProject::apiNameChange(QEApi&, const std::string& oldName, const std::string& newName)
+{
+    BeanMappingTable renamed;
+    for (const auto& [key, beanName] : m_mapping->beanMapping()) {
+        if (!keyBelongsTo(key, oldName)) {
+            renamed[key] = beanName;
+            continue;
+        }
+        std::string newKey = newName + key.substr(oldName.size());
+        for (const auto& bean : m_beans->allChildren())
+            bean->renameMappingKey(key, newKey);
+        renamed[std::move(newKey)] = beanName;
+    }
+    m_mapping->beanMapping() = renamed;
+    AppContext::current().notifications().post(ProjectMappingChangedNotification{std::move(renamed)});
+}
+
+void QEProject::beanNameChange(QEBean&, const std::string& oldName, const std::string& newName)
+{
+    for (auto& [key, beanName] : m_mapping->beanMapping())
+        if (beanName == oldName)
+            beanName = newName;
+    for (const auto& bean : m_beans->allChildren())
+        for (const auto& p : bean->properties())
+            if (p->beanName().str() == oldName)
+                p->setBeanName(SharedText(newName));
+}
+
+std::shared_ptr<QEProject> QEProject::copy() const
+{
+    return fromDict(toDict());
+}
+
+}  // namespace vantor

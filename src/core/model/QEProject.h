@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/QEApiFolder.h"
+#include "model/QEBeanFolder.h"
+#include "model/QEMapping.h"
+
+namespace vantor {
+
+class WorkspaceProjectList;
+
+// A project: its base URL, the common GET parameters and POST data every Api sends, a folder
+// of Apis, a folder of Beans, and the mapping table linking JSON fields to Beans. It keeps
+// them consistent: unique names for new children, mapping keys and Bean references that
+// follow renames, mapping entries dropped and restored with their Beans.
+class QEProject final : public QEObject {
+public:
+    QEProject();
+    ~QEProject() override;
+    std::string_view className() const override { return "QEProject"; }
+    static std::shared_ptr<QEProject> fromDict(const JsonValue& dict);
+    // The projects of a workspace dictionary: none for a dictionary not of source type "File";
+    // elements of "project_datas" of any other type than "Project" are skipped.
+    static std::vector<std::shared_ptr<QEProject>> projectsForDictionary(const JsonValue& dict);
+
+    const std::string& baseUrl() const { return m_baseUrl; }
+    const std::string& websiteUrl() const { return m_websiteUrl; }
+    void setBaseUrl(std::string v) { m_baseUrl = std::move(v); }
+    void setWebsiteUrl(std::string v) { m_websiteUrl = std::move(v); }
+    const std::shared_ptr<QEApiFolder>& apis() const { return m_apis; }
+    const std::shared_ptr<QEBeanFolder>& beans() const { return m_beans; }
+    QEMapping& mapping() { return *m_mapping; }
+    const QEMapping& mapping() const { return *m_mapping; }
+    const ParamList& commonGetParams() const { return m_commonGetParams; }
+    const ParamList& commonPostDatas() const { return m_commonPostDatas; }
+    const ParamList& commonParams(bool isPost) const { return isPost ? m_commonPostDatas : m_commonGetParams; }
+    WorkspaceProjectList* allProjectsRefs() const { return m_allProjects; }
+    void setAllProjectsRefs(WorkspaceProjectList* list) { m_allProjects = list; }
+
+    JsonValue toDict() const override;
+    std::optional<std::string> valueForKey(std::string_view key) const override;
+    bool assignValue(std::string_view key, const std::string& value) override;
+    // "name" must be non-empty and not another project's name in the workspace list.
+    void setValue(const std::string& value, const std::string& key) override;
+    bool projectNameExists(std::string_view name) const;
+
+    // The unique-name rule over the Apis / Beans.
+    std::string apiValueByValue(const QEApi* api, const std::string& value, std::string_view key) const;
+    std::string beanValueByValue(const QEBean* bean, const std::string& value, std::string_view key) const;
+
+    void insertApis(const ApiList& apis);
+    void removeApis(const ApiList& apis);
+    void insertBeans(const BeanList& beans);
+    // Also removes, in every Bean, the Object and Array properties that refer to the removed
+    // Beans, and the removed Beans' mapping entries; one undo brings all of it back.
+    void removeBeans(const BeanList& beans);
+
+    // Common parameters.
+    std::shared_ptr<QEParam> defaultGetParam() { return defaultParam(false); }
+    std::shared_ptr<QEParam> defaultPostParam() { return defaultParam(true); }
+    std::string newParamValueByValue(const std::string& value, std::string_view key, bool isPost) const;
+    bool paramValueExists(std::string_view value, std::string_view key, bool isPost) const;
+    void insertParams(const ParamList& params, bool isPost);
+    void removeParams(const ParamList& params, bool isPost);
+    // Whether the common list of that method holds a parameter with the same key.
+    bool paramExists(const QEParam& param, bool isPost) const;
+
+    // Mapping bookkeeping.
+    void addMapping(const std::string& mappingKey, const std::string& beanName);
+    void removeMapping(const std::string& mappingKey, const std::string& beanName);
+    std::shared_ptr<QEBean> beanForMappingKey(std::string_view mappingKey) const;
+    std::shared_ptr<QEBean> beanFormName(std::string_view beanName) const;
+    std::vector<std::string> beanNames() const;
+    bool isBeanType(const QEField& field) const;
+    bool isBeanName(std::string_view name) const;
+    void removeBeanMappings(const BeanList& beans);
+    void recoverBeanMappings(const BeanList& beans);
+
+    // Rename propagation, called by the keyed setters of QEApi ("name") and QEBean
+    // ("beanName") before they assign.
+    void apiNameChange(QEApi& api, const std::string& oldName, const std::string& newName);
+    void beanNameChange(QEBean& bean, const std::string& oldName, const std::string& newName);
+
+    std::shared_ptr<QEProject> copy() const;
+
+private:
+    std::shared_ptr<QEParam> defaultParam(bool isPost);
+    ParamList& commonList(bool isPost) { return isPost ? m_commonPostDatas : m_commonGetParams; }
+    void adoptChildren();
+
+    std::string m_baseUrl;
+    std::string m_websiteUrl;
+    std::uint64_t m_encoding = 0;
+    std::shared_ptr<QEApiFolder> m_apis;
+    std::shared_ptr<QEBeanFolder> m_beans;
+    std::shared_ptr<QEMapping> m_mapping;
+    WorkspaceProjectList* m_allProjects = nullptr;
+    ParamList m_commonGetParams;
+    ParamList m_commonPostDatas;
+};
+
+using ProjectList = std::vector<std::shared_ptr<QEProject>>;
+
+}  // namespace vantor

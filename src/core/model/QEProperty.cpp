@@ -1,0 +1,56 @@
+#include "model/QEProperty.h"
+
+#include "model/QEBean.h"
+#include "runtime/AppContext.h"
+#include "runtime/Notifications.h"
+
+namespace vantor {
+
+std::shared_ptr<QEProperty> QEProperty::fromDict(const JsonValue& dict)
+{
+    auto property = std::make_shared<QEProperty>();
+    property->readFieldDict(dict);
+    return property;
+}
+
+std::optional<std::string> QEProperty::valueForKey(std::string_view key) const
+{
+    if (key == "linkStatusDesc")
+        return m_linkStatusDesc;
+    if (key == "defaultValue")
+        return m_defaultValue;
+    return QEField::valueForKey(key);
+}
+
+bool QEProperty::assignValue(std::string_view key, const std::string& value)
+{
+    if (key == "linkStatusDesc")
+        m_linkStatusDesc = value;
+    else if (key == "defaultValue")
+        m_defaultValue = value;
+    else
+        return QEField::assignValue(key, value);
+    return true;
+}
+
+void QEProperty::setValue(const std::string& value, const std::string& key)
+{
+    if ((key == "fieldName" || key == "name") && m_parentBean &&
+        QEObject::objectValueExists(this, value, key, m_parentBean->properties())) {
+        AppContext::current().notifications().post(ObjectValueExistsNotification{
+            std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), std::nullopt});
+        return;
+    }
+    setValueUnvalidated(value, key);
+}
+
+std::shared_ptr<QEProperty> QEProperty::copy() const
+{
+    auto copy = std::make_shared<QEProperty>();
+    copy->copyFieldFrom(*this);
+    copy->m_linkStatusDesc = m_linkStatusDesc;
+    copy->m_defaultValue = m_defaultValue;
+    return copy;
+}
+
+}  // namespace vantor

@@ -1,0 +1,571 @@
+#include "workspace/WorkspaceArchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "runtime/AppContext.h"
+#include "runtime/Log.h"
+#include "util/Format.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::time_t kOneDay = 86400;
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kInitialReadBuffer = std::size_t{3} << 20;
+// Small writes (a JSON writer emits tokens) are gathered before they reach deflate, whose
+// per-call cost would otherwise dominate.
+constexpr std::size_t kSinkBuffer = std::size_t{256} << 10;
+
+std::string errnoText(int err)
+{
+    return std::strerror(err);
+}
+
+// --- stdio behind minizip's I/O hooks ----------------------------------------------------------
+// We open the files ourselves (the temporary file must be created exclusively, and a missing
+// file must be told apart from a non-zip one), so minizip only borrows the stream. Closing is
+// ours too; minizip's close hook just flushes.
+
+struct StdioStream {
+    std::FILE* file = nullptr;
+    int firstErrno = 0;  // the first I/O failure, for the error text
+
+    void noteFailure()
+    {
+        if (firstErrno == 0)
+            firstErrno = errno != 0 ? errno : EIO;
+    }
+};
+
+StdioStream* streamOf(voidpf opaque)
+{
+    return static_cast<StdioStream*>(opaque);
+}
+
+voidpf ZCALLBACK stdioOpen(voidpf opaque, const void*, int)
+{
+    return streamOf(opaque)->file;
+}
+
+uLong ZCALLBACK stdioRead(voidpf opaque, voidpf, void* buf, uLong size)
+{
+    StdioStream* s = streamOf(opaque);
+    const std::size_t n = std::fread(buf, 1, size, s->file);
+    if (n != size && std::ferror(s->file))
+        s->noteFailure();
+    return static_cast<uLong>(n);
+}
+
+uLong ZCALLBACK stdioWrite(voidpf opaque, voidpf, const void* buf, uLong size)
+{
+    StdioStream* s = streamOf(opaque);
+    errno = 0;
+    const std::size_t n = std::fwrite(buf, 1, size, s->file);
+    if (n != size)
+        s->noteFailure();
+    return static_cast<uLong>(n);
+}
+
+ZPOS64_T ZCALLBACK stdioTell(voidpf opaque, voidpf)
+{
+    const off_t pos = ::ftello(streamOf(opaque)->file);
+    return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
+}
+
+long ZCALLBACK stdioSeek(voidpf opaque, voidpf, ZPOS64_T offset, int origin)
+{
+    int whence = SEEK_SET;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        whence = SEEK_CUR;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        whence = SEEK_END;
+    if (offset > static_cast<ZPOS64_T>(LLONG_MAX))
+        return -1;
+    StdioStream* s = streamOf(opaque);
+    errno = 0;
+    if (::fseeko(s->file, static_cast<off_t>(offset), whence) != 0) {
+        s->noteFailure();
+        return -1;
+    }
+    return 0;
+}
+
+int ZCALLBACK stdioFlush(voidpf opaque, voidpf)
+{
+    StdioStream* s = streamOf(opaque);
+    errno = 0;
+    if (std::fflush(s->file) != 0) {
+        s->noteFailure();
+        return -1;
+    }
+    return 0;
+}
+
+int ZCALLBACK stdioError(voidpf opaque, voidpf)
+{
+    return std::ferror(streamOf(opaque)->file);
+}
+
+zlib_filefunc64_def stdioFunctions(StdioStream* stream)
+{
+    zlib_filefunc64_def f{};
+    f.zopen64_file = stdioOpen;
+    f.zread_file = stdioRead;
+    f.zwrite_file = stdioWrite;
+    f.ztell64_file = stdioTell;
+    f.zseek64_file = stdioSeek;
+    f.zclose_file = stdioFlush;
+    f.zerror_file = stdioError;
+    f.opaque = stream;
+    return f;
+}
+
+// --- writing -------------------------------------------------------------------------------------
+
+class ZipEntrySink final : public ArchiveSink {
+public:
+    explicit ZipEntrySink(zipFile zip) : m_zip(zip) { m_buffer.reserve(kSinkBuffer); }
+
+    using ArchiveSink::write;
+    bool write(const char* data, std::size_t size) override
+    {
+        if (m_failed)
+            return false;
+        if (m_buffer.size() + size > kSinkBuffer && !flush())
+            return false;
+        if (size >= kSinkBuffer)
+            return pass(data, size);
+        m_buffer.append(data, size);
+        return true;
+    }
+
+    bool flush()
+    {
+        if (m_failed)
+            return false;
+        const bool ok = pass(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return ok;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    bool pass(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
+            if (zipWriteInFileInZip(m_zip, data, piece) != ZIP_OK) {
+                m_failed = true;
+                return false;
+            }
+            data += piece;
+            size -= piece;
+        }
+        return true;
+    }
+
+    zipFile m_zip;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+// Owns everything a save creates until it is committed, so that every early return (and an
+// exception thrown by the content callback) closes the handles and removes the temporary file.
+struct SaveInProgress {
+    std::string tempPath;
+    StdioStream stream;
+    zipFile zip = nullptr;
+    bool renamed = false;
+
+    ~SaveInProgress()
+    {
+        if (zip)
+            zipClose(zip, nullptr);
+        if (stream.file)
+            std::fclose(stream.file);
+        if (!tempPath.empty() && !renamed)
+            ::unlink(tempPath.c_str());
+    }
+};
+
+std::string randomSuffix()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+    std::string s(6, 'x');
+    for (char& c : s)
+        c = kChars[rng() % (sizeof(kChars) - 1)];
+    return s;
+}
+
+// Creates ".<name>.XXXXXX" next to the target. Not mkstemp: that always makes the file 0600,
+// while a new workspace file should get 0644 less the umask, which only open() applies without
+// touching the process-wide umask.
+int createTempFile(const std::filesystem::path& dir, const std::string& name, mode_t mode, std::string& tempPath)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = (dir / ("." + name + "." + randomSuffix())).string();
+        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void syncDirectory(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems refuse fsync on a directory; the rename has happened by then, and the
+    // data itself was synced, so this only narrows the window in which a power loss could
+    // bring back the old file.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::time_t currentSaveTime()
+{
+    if (AppContext* ctx = AppContext::currentOrNull())
+        return static_cast<std::time_t>(ctx->clock().now());
+    return std::time(nullptr);
+}
+
+tm_zip toZipDate(const ArchiveDate& d)
+{
+    // The DOS date holds the years 1980 to 2107 only; a clock outside them gets the nearest end.
+    if (d.year < 1980)
+        return tm_zip{0, 0, 0, 1, 0, 1980};
+    if (d.year > 2107)
+        return tm_zip{58, 59, 23, 31, 11, 2107};
+    tm_zip z{};
+    z.tm_year = static_cast<uInt>(d.year);
+    z.tm_mon = static_cast<uInt>(d.month - 1);
+    z.tm_mday = static_cast<uInt>(d.day);
+    z.tm_hour = static_cast<uInt>(d.hour);
+    z.tm_min = static_cast<uInt>(d.minute);
+    z.tm_sec = static_cast<uInt>(std::min(d.second, 59));
+    return z;
+}
+
+// --- reading -------------------------------------------------------------------------------------
+
+struct ReadFile {
+    StdioStream stream;
+    unzFile zip = nullptr;
+
+    ~ReadFile()
+    {
+        if (zip)
+            unzClose(zip);
+        if (stream.file)
+            std::fclose(stream.file);
+    }
+};
+
+bool currentEntryInfo(unzFile zip, ArchiveEntryInfo& entry)
+{
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+        return false;
+    entry.name = std::move(name);
+    entry.date = ArchiveDate{static_cast<int>(info.tmu_date.tm_year), static_cast<int>(info.tmu_date.tm_mon) + 1,
+                             static_cast<int>(info.tmu_date.tm_mday), static_cast<int>(info.tmu_date.tm_hour),
+                             static_cast<int>(info.tmu_date.tm_min),  static_cast<int>(info.tmu_date.tm_sec)};
+    entry.compressedSize = info.compressed_size;
+    entry.uncompressedSize = info.uncompressed_size;
+    entry.method = static_cast<int>(info.compression_method);
+    entry.flag = static_cast<int>(info.flag);
+    entry.level = archiveCompressionLevel(entry.method, entry.flag);
+    return true;
+}
+
+std::string readErrorText(int code, const StdioStream& stream)
+{
+    if (code == UNZ_ERRNO)
+        return stream.firstErrno != 0 ? "read error: " + errnoText(stream.firstErrno)
+                                      : std::string("the compressed data is truncated");
+    if (code == Z_DATA_ERROR)
+        return "the compressed data is damaged";
+    if (code == UNZ_CRCERROR)
+        return "CRC mismatch";
+    return format("error %d while inflating", code);
+}
+
+}  // namespace
+
+ArchiveDate ArchiveDate::dosPrecision() const
+{
+    ArchiveDate d = *this;
+    d.second -= d.second % 2;
+    return d;
+}
+
+std::string ArchiveDate::text() const
+{
+    return format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+}
+
+ArchiveDate archiveDateForSave(std::time_t saveTime)
+{
+    const std::time_t t = saveTime - kOneDay;
+    // localtime_r does not look at TZ again by itself; a changed time zone should show.
+    ::tzset();
+    std::tm tm{};
+    if (!::localtime_r(&t, &tm))
+        return ArchiveDate{};
+    return ArchiveDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+int archiveCompressionLevel(int method, int flag)
+{
+    if (method == 0)
+        return 0;
+    if (method != Z_DEFLATED)
+        return -1;
+    switch (flag & 6) {
+        case 6:
+            return 1;
+        case 4:
+            return 2;
+        case 2:
+            return 9;
+        default:
+            return 6;
+    }
+}
+
+bool writeWorkspaceArchive(const std::string& path, const std::function<bool(ArchiveSink&)>& content,
+                           std::string* error, const ArchiveWriteOptions& options)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    if (!content)
+        return fail("nothing to save");
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    std::error_code ec;
+    // Replacing a link by a file would cut it off from the file it points to.
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return fail(format("cannot save to %@: not a file name", path));
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    mode_t mode = 0644;
+    bool keepMode = false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return fail(format("cannot save to %@: it is a folder", path));
+        mode = st.st_mode & 07777;
+        keepMode = true;
+    } else if (errno != ENOENT) {
+        return fail(format("cannot save to %@: %@", path, errnoText(errno)));
+    }
+
+    SaveInProgress save;
+    const int fd = createTempFile(dir, name, keepMode ? 0600 : 0644, save.tempPath);
+    if (fd < 0) {
+        const int err = errno;
+        save.tempPath.clear();
+        return fail(format("cannot create a temporary file in %@: %@", dir.string(), errnoText(err)));
+    }
+    if (keepMode && ::fchmod(fd, mode) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(format("cannot set the permissions of %@: %@", save.tempPath, errnoText(err)));
+    }
+    save.stream.file = ::fdopen(fd, "w+b");
+    if (!save.stream.file) {
+        const int err = errno;
+        ::close(fd);
+        return fail(format("cannot write %@: %@", save.tempPath, errnoText(err)));
+    }
+
+    auto ioFailure = [&](const char* what) {
+        const int err = save.stream.firstErrno != 0 ? save.stream.firstErrno : EIO;
+        return fail(format("cannot save %@ (%@): %@", path, what, errnoText(err)));
+    };
+
+    zlib_filefunc64_def functions = stdioFunctions(&save.stream);
+    save.zip = zipOpen2_64(save.tempPath.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!save.zip)
+        return ioFailure("creating the archive");
+
+    zip_fileinfo info{};
+    info.tmz_date = toZipDate(archiveDateForSave(options.saveTime != 0 ? options.saveTime : currentSaveTime()));
+    info.dosDate = 0;
+    // The non-zip64 call on purpose: it writes no extra field at all.
+    if (zipOpenNewFileInZip(save.zip, options.entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            1) != ZIP_OK)
+        return ioFailure("adding the entry");
+
+    ZipEntrySink sink(save.zip);
+    if (!content(sink)) {
+        if (sink.failed())
+            return ioFailure("writing the entry");
+        return fail(format("saving %@ was cancelled", path));
+    }
+    if (!sink.flush())
+        return ioFailure("writing the entry");
+    if (zipCloseFileInZip(save.zip) != ZIP_OK)
+        return ioFailure("closing the entry");
+    const int closed = zipClose(save.zip, nullptr);
+    save.zip = nullptr;
+    if (closed != ZIP_OK || std::ferror(save.stream.file))
+        return ioFailure("finishing the archive");
+
+    // The data must be on disk before the rename makes it the workspace file; otherwise a crash
+    // could leave a renamed but empty file.
+    if (std::fflush(save.stream.file) != 0 || ::fsync(::fileno(save.stream.file)) != 0) {
+        save.stream.noteFailure();
+        return ioFailure("syncing");
+    }
+    const int closeResult = std::fclose(save.stream.file);
+    save.stream.file = nullptr;
+    if (closeResult != 0) {
+        save.stream.noteFailure();
+        return ioFailure("closing");
+    }
+
+    if (::rename(save.tempPath.c_str(), target.c_str()) != 0)
+        return fail(format("cannot replace %@: %@", target.string(), errnoText(errno)));
+    save.renamed = true;
+    syncDirectory(dir);
+    return true;
+}
+
+bool readWorkspaceArchiveStream(const std::string& path, const std::function<bool(const char*, std::size_t)>& chunk,
+                                std::string* error, std::size_t maxBytes, std::vector<ArchiveEntryInfo>* entries)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = format("%@: %@", path, why);
+        return false;
+    };
+
+    ReadFile file;
+    file.stream.file = std::fopen(path.c_str(), "rbe");
+    if (!file.stream.file)
+        return fail(errnoText(errno));
+    struct stat st {};
+    if (::fstat(::fileno(file.stream.file), &st) != 0)
+        return fail(errnoText(errno));
+    if (S_ISDIR(st.st_mode))
+        return fail("is a folder");
+    if (st.st_size == 0)
+        return fail("the file is empty");
+
+    zlib_filefunc64_def functions = stdioFunctions(&file.stream);
+    file.zip = unzOpen2_64(path.c_str(), &functions);
+    if (!file.zip)
+        return fail("not a zip archive, or a damaged one");
+
+    std::vector<ArchiveEntryInfo> listed;
+    for (int rc = unzGoToFirstFile(file.zip); rc == UNZ_OK; rc = unzGoToNextFile(file.zip)) {
+        ArchiveEntryInfo entry;
+        if (!currentEntryInfo(file.zip, entry))
+            break;
+        vlog(format("- %@ %@ %ld (%d)", entry.name, entry.date.text(), static_cast<long>(entry.uncompressedSize),
+                    entry.level));
+        listed.push_back(std::move(entry));
+    }
+    if (entries)
+        *entries = listed;
+    if (listed.empty())
+        return fail("the archive has no entry");
+
+    const ArchiveEntryInfo& first = listed.front();
+    if (first.flag & 1)
+        return fail(format("the entry %@ is encrypted", first.name));
+    if (first.method != 0 && first.method != Z_DEFLATED)
+        return fail(format("the entry %@ uses the unsupported compression method %d", first.name, first.method));
+    if (first.uncompressedSize > maxBytes)
+        return fail(format("the entry %@ is too large (%ld bytes, the limit is %ld)", first.name,
+                           static_cast<long>(first.uncompressedSize), static_cast<long>(maxBytes)));
+
+    if (unzGoToFirstFile(file.zip) != UNZ_OK || unzOpenCurrentFile(file.zip) != UNZ_OK)
+        return fail(format("the entry %@ cannot be opened", first.name));
+
+    // The size in the header is only a claim. minizip stops at it, but the limit is counted
+    // here as well, so that it holds whatever the header says.
+    std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+    unsigned long long total = 0;
+    for (;;) {
+        const int n = unzReadCurrentFile(file.zip, buffer.get(), static_cast<unsigned>(kReadChunk));
+        if (n < 0) {
+            unzCloseCurrentFile(file.zip);
+            return fail(format("the entry %@ cannot be read: %@", first.name, readErrorText(n, file.stream)));
+        }
+        if (n == 0)
+            break;
+        total += static_cast<unsigned>(n);
+        if (total > maxBytes) {
+            unzCloseCurrentFile(file.zip);
+            return fail(
+                format("the entry %@ is larger than the limit of %ld bytes", first.name, static_cast<long>(maxBytes)));
+        }
+        if (!chunk(buffer.get(), static_cast<std::size_t>(n))) {
+            unzCloseCurrentFile(file.zip);
+            return fail("reading was stopped");
+        }
+    }
+    const int closed = unzCloseCurrentFile(file.zip);
+    if (closed != UNZ_OK)
+        return fail(format("the entry %@ cannot be read: %@", first.name, readErrorText(closed, file.stream)));
+    // minizip checks the CRC only when the declared size was reached; a stream that ends early
+    // would otherwise pass as a shorter text.
+    if (total != first.uncompressedSize)
+        return fail(format("the entry %@ is damaged (%ld of %ld bytes)", first.name, static_cast<long>(total),
+                           static_cast<long>(first.uncompressedSize)));
+    return true;
+}
+
+ArchiveReadResult readWorkspaceArchive(const std::string& path, std::size_t maxBytes)
+{
+    ArchiveReadResult result;
+    result.content.reserve(kInitialReadBuffer);
+    result.ok = readWorkspaceArchiveStream(
+        path,
+        [&](const char* data, std::size_t size) {
+            result.content.append(data, size);
+            return true;
+        },
+        &result.error, maxBytes, &result.entries);
+    if (!result.ok)
+        std::string().swap(result.content);
+    return result;
+}
+
+}  // namespace vantor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/WorkspaceProjectList.h"
+
+namespace vantor {
+
+// The open workspace: its projects, the file it lives in, and the two operations that touch
+// that file, writing (autoSaveAll) and reading (loadFile). The window logic adds the dialogs.
+class WorkspaceDocument final {
+public:
+    static constexpr const char* kLastSavedPathKey = "QEFILE_LASTSAVED_PATH_KEY";
+
+    WorkspaceProjectList& projects() { return m_projects; }
+    const WorkspaceProjectList& projects() const { return m_projects; }
+
+    const std::optional<std::string>& saveURL() const { return m_saveURL; }
+    // Stores the location; a location is also remembered as the last saved path. The user
+    // defaults are flushed either way.
+    void setSaveURL(std::optional<std::string> path);
+    bool isSaving() const { return m_saving; }
+
+    // Writes the workspace when it is modified and has a file. Only a complete write clears
+    // the modified flag; a failed one leaves the old file and the flag as they were (the next
+    // timer tick tries again). Returns whether a file was written.
+    bool autoSaveAll();
+    // Reads a workspace file and replaces the projects. Any failure (missing, not a zip, too
+    // large, not UTF-8, not JSON, not a workspace, no project) returns false and changes
+    // nothing. The modified flag is not touched.
+    bool loadFile(const std::string& path, std::string* error = nullptr);
+    // Starts an empty, untitled workspace with no undo history.
+    void resetToNewWorkspace();
+
+    // The workspace dictionary as it is saved.
+    JsonValue workspaceDictionary() const;
+
+private:
+    WorkspaceProjectList m_projects;
+    std::optional<std::string> m_saveURL;
+    bool m_saving = false;
+};
+
+// Writes the dictionary into a workspace file (atomically; see writeWorkspaceArchive).
+bool writeWorkspaceFile(const std::string& path, const JsonValue& workspaceDictionary, std::string* error = nullptr);
+// Reads a workspace file's dictionary: nothing for any failure, with the reason in `error`.
+std::optional<JsonValue> readWorkspaceFile(const std::string& path, std::string* error = nullptr);
+
+}  // namespace vantor

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+#include "runtime/AppContext.h"
+
+using namespace vantor;
+using namespace std::string_literals;
+
+namespace {
+
+class CollectingSink final : public JsonSink {
+public:
+    bool write(const char* data, std::size_t size) override
+    {
+        chunks.emplace_back(data, size);
+        return chunks.size() <= failAfter;
+    }
+    std::string joined() const
+    {
+        std::string s;
+        for (const auto& c : chunks)
+            s += c;
+        return s;
+    }
+
+    std::vector<std::string> chunks;
+    std::size_t failAfter = SIZE_MAX;
+};
+
+}  // namespace
+
+TEST(JsonWriter, CompactTextKeepsOrderAndNumberText)
+{
+    AppContext ctx;
+    const std::string text =
+        R"({"zeta":[1,2.50,-0,1E+2,123456789012345678901234567890],"alpha":{"n":null,"t":true,"f":false},"e":[],"o":{}})";
+    auto doc = parseJson(text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(toJsonText(*doc), text);
+}
+
+TEST(JsonWriter, EscapesStrings)
+{
+    AppContext ctx;
+    const std::string s = "q\"b\\c/\x01\x1F\n\t\b\f\r\x7F \xC3\xA9 \xF0\x9F\x98\x80"s + '\0' + "end";
+    JsonValue arr = JsonValue::array();
+    arr.push_back(s);
+    EXPECT_EQ(toJsonText(arr),
+              R"(["q\"b\\c/\u0001\u001F\n\t\b\f\r)"
+              "\x7F \xC3\xA9 \xF0\x9F\x98\x80"
+              R"(\u0000end"])");
+    JsonValue obj = JsonValue::object();
+    obj.set("k\"ey\n", 1.0 == 1.0);
+    EXPECT_EQ(toJsonText(obj), R"({"k\"ey\n":true})");
+}
+
+TEST(JsonWriter, RoundTripsParsedDocuments)
+{
+    AppContext ctx;
+    const char* docs[] = {
+        R"([])",
+        R"({})",
+        R"({"a":"quote \" backslash \\ slash \/ controls \b\f\n\r\t \u0001 \u001f nul \u0000"})",
+        R"(["\u00e9\u4e2d\ud83d\ude00", "raw é 中 😀", "a string that is clearly longer than fourteen bytes"])",
+        R"([12345678901234567890123, -0.0, 1e400, 0.1, 1E-7, 18446744073709551616])",
+        R"({"dup":1,"x":[{"y":{"z":[null,true,false]}}],"dup":2})",
+        R"([[[[[[[[[[{"deep":[[[]]]}]]]]]]]]]])",
+    };
+    for (const char* text : docs) {
+        auto first = parseJson(text);
+        ASSERT_TRUE(first) << text;
+        auto written = toJsonText(*first);
+        ASSERT_TRUE(written) << text;
+        auto second = parseJson(*written);
+        ASSERT_TRUE(second) << *written;
+        EXPECT_EQ(*first, *second) << text;
+        EXPECT_EQ(toJsonText(*second), written);
+    }
+}
+
+TEST(JsonWriter, RefusesInvalidUtf8AndBadNumbers)
+{
+    AppContext ctx;
+    // Sequences cut short at the very end of inline and heap strings must not be read past.
+    const std::string invalid[] = {"\xFF", "ab\xE2\x82", "a long text that ends cut \xF0\x9F\x98", "\xC0\xAF",
+                                   "\xED\xA0\x80", "\xF4\x90\x80\x80", "x\x80y"};
+    for (const std::string& s : invalid) {
+        JsonValue asValue = JsonValue::array();
+        asValue.push_back(s);
+        JsonValue asKey = JsonValue::object();
+        asKey.set(s, nullptr);
+        EXPECT_FALSE(toJsonText(asValue)) << s;
+        EXPECT_FALSE(toJsonText(asKey)) << s;
+        CollectingSink sink;
+        EXPECT_FALSE(writeJson(asValue, sink)) << s;
+        const std::string pretty = toPrettyJson(asKey);
+        EXPECT_NE(pretty.find("\xEF\xBF\xBD"), std::string::npos) << s;
+        EXPECT_TRUE(isValidUtf8(pretty)) << s;
+    }
+    for (const char* bad : {"01", "1.", "NaN", "", "1 "}) {
+        JsonValue arr = JsonValue::array();
+        arr.push_back(JsonValue::number(bad));
+        EXPECT_FALSE(toJsonText(arr)) << bad;
+    }
+    JsonValue arr = JsonValue::array();
+    arr.push_back(JsonValue::number("NaN"));
+    EXPECT_EQ(toPrettyJson(arr), "[\n  \"NaN\"\n]");
+}
+
+TEST(JsonWriter, StreamsInChunksAndStopsWhenTheSinkFails)
+{
+    AppContext ctx;
+    JsonValue big = JsonValue::array();
+    for (int i = 0; i < 20000; ++i) {
+        JsonValue item = JsonValue::object();
+        item.set("id", JsonValue::number(i));
+        item.set("name", "item number " + std::to_string(i));
+        big.push_back(std::move(item));
+    }
+    const auto whole = toJsonText(big);
+    ASSERT_TRUE(whole);
+    ASSERT_GT(whole->size(), 4u * 65536);
+
+    CollectingSink sink;
+    ASSERT_TRUE(writeJson(big, sink));
+    EXPECT_EQ(sink.joined(), *whole);
+    ASSERT_GE(sink.chunks.size(), 5u);
+    for (std::size_t i = 0; i + 1 < sink.chunks.size(); ++i)
+        EXPECT_EQ(sink.chunks[i].size(), 65536u);
+    EXPECT_LE(sink.chunks.back().size(), 65536u);
+
+    CollectingSink failing;
+    failing.failAfter = 1;
+    EXPECT_FALSE(writeJson(big, failing));
+    EXPECT_EQ(failing.chunks.size(), 2u);  // nothing more after the refused write
+
+    CollectingSink small;
+    ASSERT_TRUE(writeJson(JsonValue::object(), small));
+    EXPECT_EQ(small.joined(), "{}");
+}
+
+TEST(JsonWriter, PrettyTextIndentsByTwo)
+{
+    AppContext ctx;
+    auto doc = parseJson(R"({"a":[1,"x"],"b":{},"c":{"d":null},"e":[]})");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(toPrettyJson(*doc),
+              "{\n"
+              "  \"a\": [\n"
+              "    1,\n"
+              "    \"x\"\n"
+              "  ],\n"
+              "  \"b\": {},\n"
+              "  \"c\": {\n"
+              "    \"d\": null\n"
+              "  },\n"
+              "  \"e\": []\n"
+              "}");
+}
+
+TEST(JsonWriter, Utf8Validation)
+{
+    for (const std::string& ok : {""s, "plain"s, "\xC3\xA9"s, "\xE2\x82\xAC"s, "\xF0\x9F\x98\x80"s, "\xF4\x8F\xBF\xBF"s,
+                                 "\xED\x9F\xBF"s, "\xEE\x80\x80"s, "0123456789abcdef\xC3\xA9"s, "\0"s})
+        EXPECT_TRUE(isValidUtf8(ok)) << ok;
+    for (const std::string& bad : {"\x80"s, "\xC2"s, "\xC1\xBF"s, "\xE0\x9F\xBF"s, "\xED\xBF\xBF"s, "\xF0\x8F\xBF\xBF"s,
+                                  "\xF4\x90\x80\x80"s, "\xF5\x80\x80\x80"s, "\xE2\x28\xA1"s, "0123456789abcdef\xFF"s})
+        EXPECT_FALSE(isValidUtf8(bad)) << bad;
+}
