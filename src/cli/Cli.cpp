@@ -1,8 +1,10 @@
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
 
+#include "Command.h"
 #include "runtime/AppContext.h"
 
 namespace vantor::cli {
@@ -12,6 +14,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CLI::App app{"Vantor command-line tool: run, inspect and map the Apis of a workspace", "vantor-cli"};
     app.set_version_flag("--version", std::string("vantor-cli ") + VANTOR_VERSION);
     app.require_subcommand(0, 1);
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(addNewCommand(app));
+    commands.push_back(addShowCommand(app));
+    commands.push_back(addMapCommand(app));
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -29,6 +35,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << e.what() << "\n" << "Run with --help for more information.\n";
         return e.get_exit_code() == 0 ? 2 : e.get_exit_code();
     }
+    for (const auto& command : commands)
+        if (command->subcommand().parsed())
+            return command->run(out, err);
     if (args.empty()) {
         out << app.help();
         return 0;

@@ -3,24 +3,13 @@
 #include <sstream>
 
 #include "Cli.h"
+#include "CliRunner.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
+using vantor::test::runCli;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult runCli(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 }  // namespace
 

@@ -257,6 +257,8 @@ void QEApi::setSelectedParamGroup(std::shared_ptr<QEParamGroup> group)
 
 void QEApi::setSelectedResult(std::shared_ptr<QEApiResult> result)
 {
+    if (result != m_selectedResult)
+        reloadMappingFields();
     m_selectedResult = std::move(result);
     if (auto idx = QEObject::indexesForObjects(ResultList{m_selectedResult}, m_results); !idx.empty())
         m_lastSelectedResultIndex = std::to_string(idx.front());

@@ -93,7 +93,7 @@ public:
     bool resultValueExists(std::string_view value, std::string_view key) const;
     void insertResults(const ResultList& results);
     void removeResults(const ResultList& results);
-    // Selects a result without any rebuild (the run and the views use switchResult).
+    // Selects a result; the field trees follow it.
     void setSelectedResult(std::shared_ptr<QEApiResult> result);
     // Appends a result directly: no undo step, no notification (a run records its result so).
     void appendResult(std::shared_ptr<QEApiResult> result);
@@ -105,7 +105,26 @@ public:
 
     std::shared_ptr<QEApi> copy() const;
 
+    // ---- Field trees of the selected result (derived data, never saved)
+
+    // The top-level fields of the JSON tree and of the bean-side tree, index by index. They
+    // are rebuilt on first use after anything they derive from changed.
+    const FieldList& fields();
+    const FieldList& beanFields();
+    // The field at the same place in the other tree (the twin table), or null.
+    static QEField* twinOf(const QEField& field) { return field.twin(); }
+    void clearMappingDatas();
+    // Rebuilds both trees from the selected result's body and the project's Beans: JSON tree,
+    // bean-side tree, alignment of each top-level pair, twin table.
+    void reloadMappingFields();
+    // Records the twins of a pair of subtrees.
+    static void generateSynTableMapping(QEField& beanField, QEField& jsonField);
+    // Selects a result and rebuilds the trees (the run and the views switch results so).
+    void switchResult(std::shared_ptr<QEApiResult> result);
+
 private:
+    void buildMappingFields();
+
     std::optional<std::string> m_url;
     std::string m_path;
     std::optional<std::string> m_method;
@@ -126,6 +145,9 @@ private:
     HeaderList m_apiHeaders;
     std::vector<std::string> m_expandedItems;
     std::optional<std::string> m_lastResultYOffset;
+    FieldList m_fields;
+    FieldList m_beanFields;
+    bool m_fieldsStale = true;
 };
 
 using ApiList = std::vector<std::shared_ptr<QEApi>>;

@@ -1,7 +1,6 @@
 #include "model/QEField.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "json/JsonWriter.h"
 #include "model/DictRead.h"
@@ -133,8 +132,14 @@ int QEField::caseInsensitiveCompare(const QEField& other) const
     const std::string& b = other.m_fieldName.str();
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        int x = static_cast<unsigned char>(a[i]);
+        int y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
         if (x != y)
             return x < y ? -1 : 1;
     }

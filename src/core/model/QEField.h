@@ -49,6 +49,12 @@ public:
     void setLinkStatus(std::int64_t status) { m_linkStatus = static_cast<std::int8_t>(status); }
     bool fromProperty() const { return m_fromProperty; }
     void setFromProperty(bool v) { m_fromProperty = v; }
+    // The field at the same place in the other tree of the Api (the twin table). Both trees
+    // are built and dropped together, so the twin lives as long as this field's tree.
+    QEField* twin() const { return m_twin; }
+    void setTwin(QEField* twin) { m_twin = twin; }
+
+    bool isType(std::string_view type) const { return m_fieldType.view() == type; }
 
     // Common keys plus "fieldName", "fieldType", "fieldValue", "parentMappingKey",
     // "mappingKey", "beanName" (each when set) and "subFields" (always).
@@ -79,6 +85,7 @@ private:
     SharedText m_beanName;
     FieldList m_subFields;
     QEField* m_parentField = nullptr;
+    QEField* m_twin = nullptr;
     std::int8_t m_linkStatus = 0;
     bool m_fromProperty = false;
 };

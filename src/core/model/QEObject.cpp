@@ -101,7 +101,7 @@ JsonValue QEObject::toDict() const
 {
     JsonValue dict = JsonValue::object();
     dict.set("oid", oid());
-    dict.set("name", m_name);
+    dict.set("name", m_name.str());
     dict.set("comment", comment());
     dict.set("type", type());
     dict.set("expanded", m_expanded ? "1" : "0");
@@ -112,14 +112,14 @@ JsonValue QEObject::toDict() const
 void QEObject::readBaseDict(const JsonValue& dict)
 {
     setOid(dictText(dict, "oid"));
-    m_name = dictText(dict, "name");
+    m_name = SharedText(dictText(dict, "name"));
     setComment(dictText(dict, "comment"));
     m_expanded = dictInteger(dict, "expanded") == 1;
 }
 
 std::string QEObject::description() const
 {
-    return format("typeName:%@\nname:%@\ndesc:%@\ncomment:%@\n", typeName(), m_name, desc(), comment());
+    return format("typeName:%@\nname:%@\ndesc:%@\ncomment:%@\n", typeName(), m_name.str(), desc(), comment());
 }
 
 std::optional<std::string> QEObject::valueForKey(std::string_view key) const
@@ -127,7 +127,7 @@ std::optional<std::string> QEObject::valueForKey(std::string_view key) const
     if (key == "oid")
         return oid();
     if (key == "name")
-        return m_name;
+        return m_name.str();
     if (key == "comment")
         return comment();
     if (key == "desc")
@@ -144,7 +144,7 @@ bool QEObject::assignValue(std::string_view key, const std::string& value)
     if (key == "oid")
         setOid(value);
     else if (key == "name")
-        m_name = value;
+        m_name = SharedText(value);
     else if (key == "comment")
         setComment(value);
     else

@@ -9,6 +9,7 @@
 
 #include "json/JsonValue.h"
 #include "util/IndexSet.h"
+#include "util/SharedText.h"
 
 namespace vantor {
 
@@ -50,13 +51,13 @@ public:
     virtual std::string_view className() const { return "QEObject"; }
 
     const std::string& oid() const;
-    const std::string& name() const { return m_name; }
+    const std::string& name() const { return m_name.str(); }
     const std::string& comment() const;
     std::int64_t rowIndex() const { return m_rowIndex; }
     bool expanded() const { return m_expanded; }
     // Plain assignments: no undo, no notification. Edits made by the user go through setValue.
     void setOid(std::string v);
-    void setName(std::string v) { m_name = std::move(v); }
+    void setName(SharedText v) { m_name = std::move(v); }
     void setComment(std::string v);
     void setRowIndex(std::int64_t v) { m_rowIndex = v; }
     void setExpanded(bool v) { m_expanded = v; }
@@ -166,7 +167,7 @@ private:
         std::string comment;
     };
     std::unique_ptr<Extra> m_extra;
-    std::string m_name;
+    SharedText m_name;
     std::int64_t m_rowIndex = -1;
     ObjectKind m_kind;
     bool m_expanded = false;

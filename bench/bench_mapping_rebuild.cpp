@@ -1,0 +1,210 @@
+// The full rebuild of an Api's field trees (parse, JSON tree, bean-side tree, alignment, twin
+// table) for API-like responses of 1, 10 and 100 MB in a project whose Beans are mapped to them,
+// against a bare simdjson parse of the same text; and the two shapes that would expose a
+// quadratic step: one object with many members and one array of many objects.
+//
+//   bench_mapping_rebuild [google benchmark flags]   times (see the counters for sizes)
+//   bench_mapping_rebuild --peak=MB                 one rebuild of an MB response in this process,
+//                                                   then the peak memory it took
+//   bench/mapping_rebuild.sh                        both, with the ratios
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "mapping/QEMappingEngine.h"
+#include "model/QEProject.h"
+#include "runtime/AppContext.h"
+
+namespace {
+
+using namespace vantor;
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
+private:
+    std::uint64_t m_state;
+};
+
+const char* const kNames[] = {"Anna", "Bruno", "Chloé", "Dmitri", "Elif", "Farah", "Gustav", "Hana", "Ivan", "Jules"};
+const char* const kCities[] = {"Berlin", "Zürich", "Lisboa", "São Paulo", "Kraków", "Osaka"};
+const char* const kTags[] = {"admin", "beta", "premium", "trial", "verified", "legacy", "eu", "us"};
+
+// {"code":0,"message":"ok","data":{"page":1,"total":N,"items":[{user}, ...]}} of about `bytes`.
+std::string apiResponse(std::size_t bytes)
+{
+    Random r(42);
+    std::string out = R"({"code":0,"message":"ok","data":{"page":1,"total":0,"items":[)";
+    for (std::size_t i = 0; out.size() < bytes; ++i) {
+        if (i)
+            out += ',';
+        out += R"({"id":)" + std::to_string(100000 + i);
+        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
+        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
+        out += r.below(2) ? "true" : "false";
+        out += R"(,"score":)" + std::to_string(r.below(10000)) + "." + std::to_string(r.below(100));
+        out += R"(,"nickname":null,"address":{"street":"Main Street )" + std::to_string(r.below(500));
+        out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" + std::to_string(10000 + r.below(89999));
+        out += R"("},"tags":[")" + std::string(kTags[r.below(8)]) + R"(",")" + kTags[r.below(8)] + R"("]})";
+    }
+    out += "]}}";
+    return out;
+}
+
+std::string wideObject(std::size_t members)
+{
+    std::string out = "{";
+    for (std::size_t i = 0; i < members; ++i)
+        out += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return out + "}";
+}
+
+std::string longArray(std::size_t elements)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < elements; ++i)
+        out += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"n)" + std::to_string(i) + "\"}";
+    return out + "]";
+}
+
+// A project whose Beans were made from (a small sample of) the response by smart mapping, so
+// the rebuild sees a fully mapped response.
+struct MappedApi {
+    AppContext context;
+    std::shared_ptr<QEProject> project = std::make_shared<QEProject>();
+    std::shared_ptr<QEApi> api = std::make_shared<QEApi>();
+
+    explicit MappedApi(const std::string& body, const std::string& sample)
+    {
+        context.log().setSink([](std::string_view) {});
+        api->setName("users");
+        project->insertApis({api});
+        auto result = api->defaultApiResult();
+        result->setResponseJsonString(sample);
+        api->insertResults({result});
+        api->switchResult(result);
+        for (std::size_t i = 0; i < api->fields().size(); ++i) {
+            api->reloadMappingFields();
+            QEMappingEngine::smartMapJsonField(api->fields()[i], api->beanFields()[i], *project);
+        }
+        context.undoManager().removeAllActions();
+        result->setResponseJsonString(body);
+        api->reloadMappingFields();
+    }
+    std::size_t rebuild()
+    {
+        api->reloadMappingFields();
+        return api->fields().size() + api->beanFields().size();
+    }
+};
+
+const std::string& response(std::size_t megabytes)
+{
+    static std::map<std::size_t, std::string> cache;
+    auto& text = cache[megabytes];
+    if (text.empty())
+        text = apiResponse(megabytes << 20);
+    return text;
+}
+
+void BM_BareParse(benchmark::State& state)
+{
+    const std::string& text = response(static_cast<std::size_t>(state.range(0)));
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        auto error = parser.parse(padded).get(doc);
+        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_Rebuild(benchmark::State& state)
+{
+    const std::string& text = response(static_cast<std::size_t>(state.range(0)));
+    MappedApi mapped(text, apiResponse(4096));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapped.rebuild());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RebuildWideObject(benchmark::State& state)
+{
+    const std::string text = wideObject(static_cast<std::size_t>(state.range(0)));
+    MappedApi mapped(text, text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapped.rebuild());
+    state.counters["members"] = static_cast<double>(state.range(0));
+}
+
+void BM_RebuildLongArray(benchmark::State& state)
+{
+    const std::string text = longArray(static_cast<std::size_t>(state.range(0)));
+    MappedApi mapped(R"({"list":)" + text + "}", R"({"list":)" + longArray(3) + "}");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapped.rebuild());
+    state.counters["objects"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_BareParse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rebuild)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RebuildWideObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildLongArray)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long statusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return -1;
+}
+
+// Peak memory of one rebuild, beyond what the process held with the text and the mapped
+// project in place.
+int peakMode(std::size_t megabytes)
+{
+    const std::string& text = response(megabytes);
+    MappedApi mapped(text, apiResponse(4096));
+    mapped.api->clearMappingDatas();
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
+    const long base = statusKb("VmRSS:");
+    mapped.rebuild();
+    const long peak = statusKb("VmHWM:");
+    const double bodyMb = static_cast<double>(text.size()) / (1 << 20);
+    const double peakMb = static_cast<double>(peak - base) / 1024.0;
+    std::printf("body %.1f MB, rebuild peak %.1f MB above the loaded body, %.2fx the body\n", bodyMb, peakMb,
+                peakMb / bodyMb);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--peak=", 7) == 0)
+            return peakMode(static_cast<std::size_t>(std::atoi(argv[i] + 7)));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

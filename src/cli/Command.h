@@ -1,0 +1,40 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+namespace CLI {
+class App;
+}
+
+namespace vantor::cli {
+
+// A subcommand of vantor-cli. It declares its arguments on its own CLI11 subcommand and runs
+// only after the whole command line has parsed, so a usage error is reported before anything
+// touches a file.
+class Command {
+public:
+    virtual ~Command() = default;
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    CLI::App& subcommand() const { return *m_subcommand; }
+    // Runs the command and returns the process exit status.
+    virtual int run(std::ostream& out, std::ostream& err) = 0;
+
+protected:
+    explicit Command(CLI::App& subcommand) : m_subcommand(&subcommand) {}
+
+private:
+    CLI::App* m_subcommand;
+};
+
+// `new FILE [--force]`: writes a workspace holding the example project.
+std::unique_ptr<Command> addNewCommand(CLI::App& app);
+// `show FILE [--json]`: prints a workspace as a tree, or its dictionary as JSON.
+std::unique_ptr<Command> addShowCommand(CLI::App& app);
+// `map FILE --api A [--project P] [--body FILE] [--json] [--smart] [--save]`: the two trees of an
+// Api's response side by side, optionally smart-mapped and saved.
+std::unique_ptr<Command> addMapCommand(CLI::App& app);
+
+}  // namespace vantor::cli

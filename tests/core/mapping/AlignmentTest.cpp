@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "MappingFixtures.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+std::shared_ptr<QEField> field(const std::string& name, const std::string& type, const std::string& key,
+                               std::vector<std::shared_ptr<QEField>> children = {})
+{
+    auto f = std::make_shared<QEField>();
+    f->setFieldName(name);
+    f->setFieldType(type);
+    f->setMappingKey(key);
+    for (auto& c : children) {
+        c->setParentField(f.get());
+        f->subFields().push_back(c);
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(Alignment, PlaceholdersAndGrades)
+{
+    MappingFixture f(R"({"a":"1","B":"2","c":"3"})");
+    f.bean("X", "api/_root_", {property("a", "String"), property("c", "String"), property("d", "String")});
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{
+                            "_root_ Object | _root_ X 2",
+                            "  a String 1 | a String 2",
+                            "  B String 2 | Empty Empty 0",
+                            "  c String 3 | c String 2",
+                            "  Empty Empty | d String 3",
+                        }));
+}
+
+TEST(Alignment, ScalarTypesMustAgree)
+{
+    MappingFixture f(R"({"id":"7"})");
+    f.bean("X", "api/_root_", {property("id", "Number")});
+    EXPECT_EQ(f.rows()[1], "  id String 7 | id Number 3");
+    f.setBody(R"({"id":7})");
+    EXPECT_EQ(f.rows()[1], "  id Number 7 | id Number 2");
+}
+
+TEST(Alignment, AnUnlinkedObjectShowsNoScalarsOnTheBeanSide)
+{
+    MappingFixture f(R"({"s":"x","o":{"n":1},"l":[true]})");
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{
+                            "_root_ Object | _root_ Object 0",
+                            "  l Array | l Array 0",
+                            "    l[0] Number 1 | l[0] Number 2",
+                            "  o Object | o Object 0",
+                            "    n Number 1 | Empty Empty 0",
+                            "  s String x | Empty Empty 0",
+                        }));
+}
+
+TEST(Alignment, SameNameOtherKeyMakesTwoRows)
+{
+    MappingFixture f("{}");
+    auto json = field("_root_", "Object", "api/_root_", {field("x", "String", "api/_root_/x")});
+    auto bean = field("_root_", "X", "api/_root_", {field("x", "String", "other/_root_/x")});
+    bean->setLinkStatus(QEField::kLinked);
+    f.bean("X", "api/_root_");
+    QEMappingEngine::combineJsonField(*json, *bean, *f.project);
+    ASSERT_EQ(json->subFields().size(), 2u);
+    ASSERT_EQ(bean->subFields().size(), 2u);
+    EXPECT_TRUE(json->subFields()[0]->isType("Empty"));
+    EXPECT_EQ(bean->subFields()[0]->linkStatus(), QEField::kFailed);
+    EXPECT_EQ(json->subFields()[1]->fieldName().str(), "x");
+    EXPECT_TRUE(bean->subFields()[1]->isType("Empty"));
+    EXPECT_EQ(bean->subFields()[1]->parentField(), bean.get());
+}
+
+TEST(Alignment, ArraysWithFewerBeanSideElementsStillAlign)
+{
+    // A nested array under a key that has a Bean loses its scalar elements on the bean side.
+    MappingFixture f(R"({"grid":[[1,2,3],[4]]})");
+    f.bean("Root", "api/_root_", {property("grid", "Array", "Row")});
+    f.bean("Row", "api/_root_/grid");
+    auto rows = f.rows();
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "_root_ Object | _root_ Root 2",
+                        "  grid Array | grid Array 2",
+                        "    grid[0] Array | grid[0] Row 2",
+                        "      grid[0][0] Number 1 | Empty Empty 0",
+                        "      grid[0][1] Number 2 | Empty Empty 0",
+                        "      grid[0][2] Number 3 | Empty Empty 0",
+                        "    grid[1] Array | grid[1] Row 2",
+                        "      grid[1][0] Number 4 | Empty Empty 0",
+                    }));
+    // Every row has its twin, so the mapping view can pair them.
+    for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields()))
+        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean.get());
+}

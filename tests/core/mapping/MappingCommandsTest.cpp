@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "MappingFixtures.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+TEST(MatchingRate, BestBeanNeedsMoreThanHalf)
+{
+    MappingFixture f(R"({"a":1,"b":2,"c":3,"d":4})");
+    f.bean("Y", "", {property("a", "Number"), property("b", "Number")});
+    auto x = f.bean("X", "", {property("a", "Number"), property("b", "Number"), property("c", "Number")});
+    std::vector<std::string> lines;
+    f.context.log().setSink([&](std::string_view l) { lines.emplace_back(l); });
+
+    auto root = f.jsonField({0});
+    EXPECT_DOUBLE_EQ(QEMappingEngine::countMatchingRateForField(*root, *x), 0.75);
+    EXPECT_EQ(QEMappingEngine::bestBeanForField(*root, *f.project), x);
+    EXPECT_EQ(lines.back(), "maxRate:0.750000 BestBean:X");
+
+    // Equal rates: the first in folder order wins.
+    f.bean("Z", "", {property("a", "Number"), property("b", "Number"), property("d", "Number")});
+    EXPECT_EQ(QEMappingEngine::bestBeanForField(*root, *f.project), x);
+
+    // Half is not enough.
+    MappingFixture g(R"({"a":1,"b":2})");
+    g.context.log().setSink([&](std::string_view l) { lines.emplace_back(l); });
+    g.bean("Half", "", {property("a", "Number")});
+    EXPECT_EQ(QEMappingEngine::bestBeanForField(*g.jsonField({0}), *g.project), nullptr);
+    EXPECT_EQ(lines.back(), "maxRate:0.500000 BestBean:(null)");
+    // A field without children selects nothing.
+    EXPECT_TRUE(std::isnan(QEMappingEngine::countMatchingRateForField(*g.jsonField({0, 0}), *x)));
+}
+
+TEST(MappingRules, WhichCommandsAreOpen)
+{
+    MappingFixture f(R"({"s":"x","n":null,"o":{"k":1},"list":[1]})");
+    f.bean("Root", "api/_root_", {property("list", "Array", "Number")});
+    f.api->reloadMappingFields();
+    auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+    auto find = [&](const char* name) {
+        for (const auto& r : rows)
+            if (r.json && r.json->fieldName().str() == name)
+                return r;
+        return MappingRow{};
+    };
+    const QEProject& p = *f.project;
+    auto s = find("s"), n = find("n"), o = find("o"), k = find("k"), list = find("list");
+
+    EXPECT_TRUE(QEMappingEngine::canMapFromJsonField(*s.json, *s.bean, p));
+    EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*n.json, *n.bean, p));  // Null
+    EXPECT_TRUE(QEMappingEngine::canMapFromJsonField(*o.json, *o.bean, p));
+    EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*k.json, *k.bean, p));  // parent row has no Bean
+    EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*list.json, *list.bean, p));  // already a linked property
+
+    EXPECT_TRUE(QEMappingEngine::canCreateFromJsonField(*o.json, *o.bean, p));
+    EXPECT_FALSE(QEMappingEngine::canCreateFromJsonField(*s.json, *s.bean, p));
+
+    EXPECT_TRUE(QEMappingEngine::canSmartMapFromJsonField(*o.json, *o.bean, p));
+    EXPECT_TRUE(QEMappingEngine::canSmartMapFromJsonField(*s.json, *s.bean, p));
+    EXPECT_FALSE(QEMappingEngine::canSmartMapFromJsonField(*list.json, *list.bean, p));  // status 2
+
+    EXPECT_TRUE(QEMappingEngine::canDeleteMapFromBeanField(*list.bean, p));
+    EXPECT_FALSE(QEMappingEngine::canDeleteMapFromBeanField(*s.bean, p));  // a placeholder
+    EXPECT_FALSE(QEMappingEngine::canDeleteMapFromBeanField(*o.bean, p));  // not from a property
+
+    EXPECT_FALSE(QEMappingEngine::mapJsonField(n.json, n.bean, *f.project, false));
+    EXPECT_FALSE(QEMappingEngine::mapJsonField(k.json, k.bean, *f.project, false));
+}
+
+TEST(MappingCommands, MapOneFieldOfEachKind)
+{
+    MappingFixture f(R"({"s":"x","o":{"k":1},"tags":["a"],"items":[{"id":1}],"none":[null],"empty":[]})");
+    auto root = f.bean("Root", "api/_root_");
+    auto rowOf = [&](const char* name) {
+        f.api->reloadMappingFields();
+        for (const auto& r : mappingRows(f.api->fields(), f.api->beanFields()))
+            if (r.json && r.json->fieldName().str() == name)
+                return r;
+        return MappingRow{};
+    };
+    auto map = [&](const char* name) {
+        auto r = rowOf(name);
+        return QEMappingEngine::mapJsonField(r.json, r.bean, *f.project, false);
+    };
+    ASSERT_TRUE(map("s"));
+    ASSERT_TRUE(map("o"));
+    ASSERT_TRUE(map("tags"));
+    ASSERT_TRUE(map("items"));
+    ASSERT_TRUE(map("none"));
+    ASSERT_TRUE(map("empty"));
+
+    std::map<std::string, std::pair<std::string, std::string>> props;
+    for (const auto& p : root->properties())
+        props[p->fieldName()] = {p->fieldType(), p->beanName()};
+    EXPECT_EQ(props["s"], (std::pair<std::string, std::string>{"String", ""}));
+    EXPECT_EQ(props["o"], (std::pair<std::string, std::string>{"Object", "o"}));
+    EXPECT_EQ(props["tags"], (std::pair<std::string, std::string>{"Array", "String"}));
+    EXPECT_EQ(props["items"], (std::pair<std::string, std::string>{"Array", "items[0]"}));  // keeps the element name
+    EXPECT_EQ(props["none"], (std::pair<std::string, std::string>{"Array", "Null"}));
+    EXPECT_EQ(props["empty"], (std::pair<std::string, std::string>{"Array", ""}));
+    EXPECT_EQ(f.project->beanForMappingKey("api/_root_/o")->beanName(), "o");
+    EXPECT_EQ(f.project->beanForMappingKey("api/_root_/items")->beanName(), "items[0]");
+
+    // An existing Bean matching more than half is reused instead of generating one.
+    MappingFixture g(R"({"owner":{"id":1,"name":"n"}})");
+    auto groot = g.bean("Root", "api/_root_");
+    auto user = g.bean("User", "", {property("id", "Number"), property("name", "String")});
+    g.api->reloadMappingFields();
+    auto rows = mappingRows(g.api->fields(), g.api->beanFields());
+    ASSERT_TRUE(QEMappingEngine::mapJsonField(rows[1].json, rows[1].bean, *g.project, false));
+    EXPECT_EQ(g.project->beanForMappingKey("api/_root_/owner"), user);
+    EXPECT_EQ(groot->properties()[0]->beanName().str(), "User");
+    EXPECT_EQ(g.project->beans()->allChildren().size(), 2u);
+
+    // forceCreate stops right after the search, changing nothing.
+    MappingFixture h(R"({"o":{"k":1}})");
+    auto hroot = h.bean("Root", "api/_root_");
+    h.api->reloadMappingFields();
+    auto hrows = mappingRows(h.api->fields(), h.api->beanFields());
+    EXPECT_TRUE(QEMappingEngine::mapJsonField(hrows[1].json, hrows[1].bean, *h.project, true));
+    EXPECT_TRUE(hroot->properties().empty());
+    EXPECT_EQ(h.project->beans()->allChildren().size(), 1u);
+}
+
+TEST(SmartMapping, AMappedObjectUnderAMappedParent)
+{
+    const char* body = R"({"user":{"age":3,"name":"n"}})";
+    // Its parent's Bean has no property for it: one property is added, nothing below.
+    {
+        MappingFixture f(body);
+        auto root = f.bean("Root", "api/_root_");
+        auto user = f.bean("User", "api/_root_/user", {property("name", "String")});
+        f.api->reloadMappingFields();
+        auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+        ASSERT_EQ(rows[1].json->fieldName().str(), "user");
+        EXPECT_FALSE(rows[1].bean->fromProperty());
+        EXPECT_TRUE(QEMappingEngine::smartMapJsonField(rows[1].json, rows[1].bean, *f.project));
+        ASSERT_EQ(root->properties().size(), 1u);
+        EXPECT_EQ(root->properties()[0]->beanName().str(), "User");
+        EXPECT_EQ(user->properties().size(), 1u);
+    }
+    // The row stands for a property already: the walk goes down and maps what is missing.
+    {
+        MappingFixture f(body);
+        f.bean("Root", "api/_root_", {property("user", "Object", "User")});
+        auto user = f.bean("User", "api/_root_/user", {property("name", "String")});
+        f.api->reloadMappingFields();
+        auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+        EXPECT_TRUE(rows[1].bean->fromProperty());
+        EXPECT_TRUE(QEMappingEngine::smartMapJsonField(rows[1].json, rows[1].bean, *f.project));
+        ASSERT_EQ(user->properties().size(), 2u);
+        EXPECT_EQ(user->properties()[1]->fieldName().str(), "age");
+    }
+}
+
+TEST(SmartMapping, WalkedTreesSurviveTheRebuildsItCauses)
+{
+    MappingFixture f(R"({"a":{"x":1},"b":{"y":2},"c":[{"z":3}]})");
+    f.bean("Root", "api/_root_", {property("a", "Object", "A"), property("b", "Object", "B"),
+                                  property("c", "Array", "C")});
+    f.bean("A", "api/_root_/a");
+    f.bean("B", "api/_root_/b");
+    f.bean("C", "api/_root_/c");
+    // Rebuild the Api's trees on every change, as the mapping view does.
+    AppContext::current().notifications().observe<ProjectBeansChangedNotification>(
+        &f, [&](const ProjectBeansChangedNotification&) {
+            f.api->reloadMappingFields();
+            f.api->fields();
+        });
+    AppContext::current().notifications().observe<BeanChildrenChangedNotification>(
+        &f, [&](const BeanChildrenChangedNotification&) {
+            f.api->reloadMappingFields();
+            f.api->fields();
+        });
+    auto json = f.api->fields()[0];
+    auto bean = f.api->beanFields()[0];
+    EXPECT_TRUE(QEMappingEngine::smartMapJsonField(json, bean, *f.project));
+    for (const char* name : {"A", "B"})
+        EXPECT_EQ(f.project->beanFormName(name)->properties().size(), 1u) << name;
+    // An array row already linked to its property is not walked into.
+    EXPECT_TRUE(f.project->beanFormName("C")->properties().empty());
+    EXPECT_NE(f.api->fields()[0], json);  // the Api holds newer trees now
+}
