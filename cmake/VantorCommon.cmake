@@ -19,5 +19,10 @@ if(VANTOR_SANITIZE)
   target_link_options(vantor_common INTERFACE ${_vantor_san})
 endif()
 
+# The fuzzers need coverage feedback from the code they drive, not only from their own file.
+if(VANTOR_FUZZ)
+  target_compile_options(vantor_common INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 target_compile_definitions(vantor_common INTERFACE
   VANTOR_VERSION="${PROJECT_VERSION}")

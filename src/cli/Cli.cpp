@@ -14,10 +14,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CLI::App app{"Vantor command-line tool: run, inspect and map the Apis of a workspace", "vantor-cli"};
     app.set_version_flag("--version", std::string("vantor-cli ") + VANTOR_VERSION);
     app.require_subcommand(0, 1);
+    // Lets global flags such as --verbose also follow the subcommand's own arguments.
+    app.fallthrough();
+    bool verbose = false;
+    app.add_flag("--verbose", verbose, "Print diagnostics (request addresses, responses) on standard error");
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(addNewCommand(app));
     commands.push_back(addShowCommand(app));
     commands.push_back(addMapCommand(app));
+    commands.push_back(addRunCommand(app));
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -35,6 +40,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << e.what() << "\n" << "Run with --help for more information.\n";
         return e.get_exit_code() == 0 ? 2 : e.get_exit_code();
     }
+    // Diagnostics would bury the output of the commands on standard error; they are for
+    // developers, who ask for them with --verbose.
+    if (!verbose)
+        if (AppContext* context = AppContext::currentOrNull())
+            context->log().setSink([](std::string_view) {});
     for (const auto& command : commands)
         if (command->subcommand().parsed())
             return command->run(out, err);

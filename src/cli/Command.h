@@ -36,5 +36,8 @@ std::unique_ptr<Command> addShowCommand(CLI::App& app);
 // `map FILE --api A [--project P] [--body FILE] [--json] [--smart] [--save]`: the two trees of an
 // Api's response side by side, optionally smart-mapped and saved.
 std::unique_ptr<Command> addMapCommand(CLI::App& app);
+// `run FILE [--project P] [--api NAME]... [--save] [--junit REPORT] [--check] [--timeout S]
+// [--ca-bundle PEM]`: sends the Apis' requests, prints their logs, exits 0 only when all succeeded.
+std::unique_ptr<Command> addRunCommand(CLI::App& app);
 
 }  // namespace vantor::cli

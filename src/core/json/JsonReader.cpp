@@ -76,24 +76,25 @@ std::uint64_t hashKey(std::string_view key, std::uint64_t seed) noexcept
     return mix(a ^ k1 ^ seed, b ^ k2 ^ n) ^ k3;
 }
 
-// The parser's message without its closing full stop, so a place can follow it.
+// Short words for the common failures, otherwise the parser's message without its closing full
+// stop, so a place can follow it.
 std::string_view errorText(simdjson::error_code e) noexcept
 {
     switch (e) {
-    case simdjson::TAPE_ERROR:
-        return "misplaced or missing comma, colon, bracket or key";
-    case simdjson::STRING_ERROR:
-        return "invalid escape in a string";
-    case simdjson::UNESCAPED_CHARS:
-        return "control character not escaped in a string";
-    case simdjson::UNCLOSED_STRING:
-        return "string not closed";
-    case simdjson::UTF8_ERROR:
-        return "invalid UTF-8";
-    case simdjson::EMPTY:
-        return "no JSON text";
-    default:
-        break;
+        case simdjson::TAPE_ERROR:
+            return "misplaced or missing comma, colon, bracket or key";
+        case simdjson::STRING_ERROR:
+            return "invalid escape in a string";
+        case simdjson::UNESCAPED_CHARS:
+            return "control character not escaped in a string";
+        case simdjson::UNCLOSED_STRING:
+            return "string not closed";
+        case simdjson::UTF8_ERROR:
+            return "invalid UTF-8";
+        case simdjson::EMPTY:
+            return "no JSON text";
+        default:
+            break;
     }
     std::string_view text = simdjson::error_message(e);
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
@@ -202,7 +203,7 @@ struct ReaderState {
         releaseIfLarge(members, large);
         releaseIfLarge(keyHashes, large);
         releaseIfLarge(table, large);
-        if (copyCapacity * 2 > kReleaseAbove) {
+        if (copyCapacity > kReleaseAbove / 2) {  // a copy keeps as much as the text
             copy.reset();
             copyCapacity = 0;
         }
@@ -298,63 +299,63 @@ private:
         if (v.type().get(type) != simdjson::SUCCESS)
             return fail("unexpected character", v.raw_json_token().data());
         switch (type) {
-        case od::json_type::array: {
-            if (depth >= kMaxDepth)
-                return fail("nesting deeper than 512 levels", v.raw_json_token().data());
-            od::array a;
-            if (auto e = v.get_array().get(a))
-                return failAtCursor(e);
-            return array(a, depth + 1, place);
-        }
-        case od::json_type::object: {
-            if (depth >= kMaxDepth)
-                return fail("nesting deeper than 512 levels", v.raw_json_token().data());
-            od::object o;
-            if (auto e = v.get_object().get(o))
-                return failAtCursor(e);
-            return object(o, depth + 1, place);
-        }
-        case od::json_type::string: {
-            // The first pass already checked that strings are closed, hold no raw control
-            // characters and are valid UTF-8; a string without a backslash is taken straight
-            // from the text, only escapes need the unescaping pass.
-            const std::string_view token = trimTrailingSpace(v.raw_json_token());
-            if (token.size() >= 2 && token.back() == '"') {
-                const std::string_view content = token.substr(1, token.size() - 2);
-                if (!hasBackslash(content)) {
-                    construct(place, [&] { return JsonValue(content); });
-                    return true;
-                }
+            case od::json_type::array: {
+                if (depth >= kMaxDepth)
+                    return fail("nesting deeper than 512 levels", v.raw_json_token().data());
+                od::array a;
+                if (auto e = v.get_array().get(a))
+                    return failAtCursor(e);
+                return array(a, depth + 1, place);
             }
-            std::string_view unescaped;
-            if (auto e = v.get_string().get(unescaped))
-                return fail(errorText(e), token.data());
-            construct(place, [&] { return JsonValue(unescaped); });
-            return true;
-        }
-        case od::json_type::number: {
-            const std::string_view token = trimTrailingSpace(v.raw_json_token());
-            if (!numberTextOk(token))
-                return fail("invalid number", token.data());
-            construct(place, [&] { return JsonValue::number(token); });
-            return true;
-        }
-        case od::json_type::boolean: {
-            const std::string_view token = trimTrailingSpace(v.raw_json_token());
-            if (token == "true")
-                construct(place, [] { return JsonValue(true); });
-            else if (token == "false")
-                construct(place, [] { return JsonValue(false); });
-            else
-                return fail("invalid literal", token.data());
-            return true;
-        }
-        case od::json_type::null: {
-            const std::string_view token = trimTrailingSpace(v.raw_json_token());
-            if (token != "null")
-                return fail("invalid literal", token.data());
-            return true;  // the slot is null already
-        }
+            case od::json_type::object: {
+                if (depth >= kMaxDepth)
+                    return fail("nesting deeper than 512 levels", v.raw_json_token().data());
+                od::object o;
+                if (auto e = v.get_object().get(o))
+                    return failAtCursor(e);
+                return object(o, depth + 1, place);
+            }
+            case od::json_type::string: {
+                // The first pass already checked that strings are closed, hold no raw control
+                // characters and are valid UTF-8; a string without a backslash is taken straight
+                // from the text, only escapes need the unescaping pass.
+                const std::string_view token = trimTrailingSpace(v.raw_json_token());
+                if (token.size() >= 2 && token.back() == '"') {
+                    const std::string_view content = token.substr(1, token.size() - 2);
+                    if (!hasBackslash(content)) {
+                        construct(place, [&] { return JsonValue(content); });
+                        return true;
+                    }
+                }
+                std::string_view unescaped;
+                if (auto e = v.get_string().get(unescaped))
+                    return fail(errorText(e), token.data());
+                construct(place, [&] { return JsonValue(unescaped); });
+                return true;
+            }
+            case od::json_type::number: {
+                const std::string_view token = trimTrailingSpace(v.raw_json_token());
+                if (!numberTextOk(token))
+                    return fail("invalid number", token.data());
+                construct(place, [&] { return JsonValue::number(token); });
+                return true;
+            }
+            case od::json_type::boolean: {
+                const std::string_view token = trimTrailingSpace(v.raw_json_token());
+                if (token == "true")
+                    construct(place, [] { return JsonValue(true); });
+                else if (token == "false")
+                    construct(place, [] { return JsonValue(false); });
+                else
+                    return fail("invalid literal", token.data());
+                return true;
+            }
+            case od::json_type::null: {
+                const std::string_view token = trimTrailingSpace(v.raw_json_token());
+                if (token != "null")
+                    return fail("invalid literal", token.data());
+                return true;  // the slot is null already
+            }
         }
         return failAtCursor(simdjson::TAPE_ERROR);
     }
@@ -547,68 +548,72 @@ std::size_t firstRawControlInString(std::string_view text) noexcept
     return text.size();
 }
 
-std::optional<JsonValue> reportFailure(std::string message, std::string* error)
-{
-    vlog("JSON not read: " + message);
-    if (error)
-        *error = std::move(message);
-    return std::nullopt;
-}
+// A parse's result, or why there is none.
+struct Outcome {
+    std::optional<JsonValue> value;
+    std::string message;
+};
 
 // Parses text whose buffer is followed by at least kJsonReadPadding readable bytes.
-std::optional<JsonValue> parsePaddedText(ReaderState& state, std::string_view text, std::size_t capacity,
-                                         std::string* error)
+Outcome parsePaddedText(ReaderState& state, std::string_view text, std::size_t capacity)
 {
-    std::string message;
-    std::optional<JsonValue> result;
+    Outcome out;
     if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-        message = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text.data());
+        out.message = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text.data());
     } else {
         od::document doc;
         if (auto e = state.parser.iterate(text.data(), text.size(), capacity).get(doc)) {
-            message = errorText(e);
+            out.message = errorText(e);
             // The first pass does not say where; find the place for the message.
             if (e == simdjson::UTF8_ERROR)
-                message += " at offset " + std::to_string(validUtf8Length(text));
+                out.message += " at offset " + std::to_string(validUtf8Length(text));
             else if (e == simdjson::UNESCAPED_CHARS)
-                message += " at offset " + std::to_string(firstRawControlInString(text));
+                out.message += " at offset " + std::to_string(firstRawControlInString(text));
         } else {
             TreeBuilder builder(state, text, doc);
             JsonValue root;
             if (builder.root(root))
-                result.emplace(std::move(root));
+                out.value.emplace(std::move(root));
             else
-                message = builder.message();
+                out.message = builder.message();
         }
     }
     state.clearScratch();
     state.releaseAfter(text.size());
-    if (!result)
-        return reportFailure(std::move(message), error);
-    return result;
+    return out;
 }
 
-// Runs one parse with the thread's state; memory exhaustion becomes a failure, not a throw.
+// Runs one parse with the thread's state, then reports a failure once the state is free again
+// (a log sink may well read JSON itself). Running out of memory is a failure, not a throw.
 template <class Body>
 std::optional<JsonValue> withReaderState(std::string* error, Body&& body)
 {
+    Outcome out;
     ReaderState* state = nullptr;
     try {
         state = &readerState();
-        if (state->busy)
-            return reportFailure("reader re-entered on the same thread", error);
-        state->busy = true;
-        auto result = body(*state);
-        state->busy = false;
-        return result;
+        if (state->busy) {
+            out.message = "reader re-entered on the same thread";
+        } else {
+            state->busy = true;
+            out = body(*state);
+            state->busy = false;
+        }
     } catch (const std::exception& e) {
         if (state) {
             state->busy = false;
             state->clearScratch();
             state->releaseAfter(SIZE_MAX);
         }
-        return reportFailure(std::string("out of memory while reading (") + e.what() + ")", error);
+        out.value.reset();
+        out.message = std::string("out of memory while reading (") + e.what() + ")";
     }
+    if (!out.value) {
+        vlog("JSON not read: " + out.message);
+        if (error)
+            *error = std::move(out.message);
+    }
+    return std::move(out.value);
 }
 
 }  // namespace
@@ -616,7 +621,7 @@ std::optional<JsonValue> withReaderState(std::string* error, Body&& body)
 std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error)
 {
     return withReaderState(error, [&](ReaderState& state) {
-        return parsePaddedText(state, text, text.size() + simdjson::SIMDJSON_PADDING, error);
+        return parsePaddedText(state, text, text.size() + simdjson::SIMDJSON_PADDING);
     });
 }
 
@@ -625,7 +630,7 @@ std::optional<JsonValue> parseJson(std::string& text, std::string* error)
     return withReaderState(error, [&](ReaderState& state) {
         if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING)
             text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-        return parsePaddedText(state, text, text.capacity(), error);
+        return parsePaddedText(state, text, text.capacity());
     });
 }
 
@@ -635,13 +640,14 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string* error)
         const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
         if (state.copyCapacity < needed) {
             state.copy.reset();
+            state.copyCapacity = 0;
             state.copy.reset(new char[needed]);
             state.copyCapacity = needed;
         }
         if (!text.empty())
             std::memcpy(state.copy.get(), text.data(), text.size());
         std::memset(state.copy.get() + text.size(), ' ', simdjson::SIMDJSON_PADDING);
-        return parsePaddedText(state, std::string_view(state.copy.get(), text.size()), needed, error);
+        return parsePaddedText(state, std::string_view(state.copy.get(), text.size()), needed);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "json/JsonReader.h"
 
@@ -113,50 +114,50 @@ bool writeStrict(TextWriter<Stream>& w, const JsonValue& v)
     if (!w.ok())
         return false;
     switch (v.type()) {
-    case JsonValue::Type::Null:
-        w.put("null");
-        return true;
-    case JsonValue::Type::Bool:
-        w.put(v.boolValue() ? "true" : "false");
-        return true;
-    case JsonValue::Type::Number: {
-        const std::string_view text = v.stringView();
-        return isJsonNumberText(text) && w.raw(text);
-    }
-    case JsonValue::Type::String: {
-        const std::string_view text = v.stringView();
-        return writableText(text) && w.string(text);
-    }
-    case JsonValue::Type::Array: {
-        w.put('[');
-        bool first = true;
-        for (const JsonValue& e : v.elements()) {
-            if (!first)
-                w.put(',');
-            first = false;
-            if (!writeStrict(w, e))
-                return false;
+        case JsonValue::Type::Null:
+            w.put("null");
+            return true;
+        case JsonValue::Type::Bool:
+            w.put(v.boolValue() ? "true" : "false");
+            return true;
+        case JsonValue::Type::Number: {
+            const std::string_view text = v.stringView();
+            return isJsonNumberText(text) && w.raw(text);
         }
-        w.put(']');
-        return true;
-    }
-    case JsonValue::Type::Object: {
-        w.put('{');
-        bool first = true;
-        for (const JsonMember& m : v.members()) {
-            if (!first)
-                w.put(',');
-            first = false;
-            const std::string_view name = m.name();
-            if (!writableText(name) || !w.string(name))
-                return false;
-            w.put(':');
-            if (!writeStrict(w, m.value))
-                return false;
+        case JsonValue::Type::String: {
+            const std::string_view text = v.stringView();
+            return writableText(text) && w.string(text);
         }
-        w.put('}');
-        return true;
-    }
+        case JsonValue::Type::Array: {
+            w.put('[');
+            bool first = true;
+            for (const JsonValue& e : v.elements()) {
+                if (!first)
+                    w.put(',');
+                first = false;
+                if (!writeStrict(w, e))
+                    return false;
+            }
+            w.put(']');
+            return true;
+        }
+        case JsonValue::Type::Object: {
+            w.put('{');
+            bool first = true;
+            for (const JsonMember& m : v.members()) {
+                if (!first)
+                    w.put(',');
+                first = false;
+                const std::string_view name = m.name();
+                if (!writableText(name) || !w.string(name))
+                    return false;
+                w.put(':');
+                if (!writeStrict(w, m.value))
+                    return false;
+            }
+            w.put('}');
+            return true;
+        }
     }
     return false;
 }
@@ -191,86 +192,99 @@ template <class Stream>
 void writeForDisplay(TextWriter<Stream>& w, const JsonValue& v, std::size_t level)
 {
     switch (v.type()) {
-    case JsonValue::Type::Null:
-        w.put("null");
-        return;
-    case JsonValue::Type::Bool:
-        w.put(v.boolValue() ? "true" : "false");
-        return;
-    case JsonValue::Type::Number: {
-        const std::string_view text = v.stringView();
-        if (isJsonNumberText(text))
-            w.raw(text);
-        else
-            writeDisplayText(w, text);
-        return;
-    }
-    case JsonValue::Type::String:
-        writeDisplayText(w, v.stringView());
-        return;
-    case JsonValue::Type::Array: {
-        w.put('[');
-        bool first = true;
-        for (const JsonValue& e : v.elements()) {
-            if (!first)
-                w.put(',');
-            first = false;
-            w.newline(level + 1);
-            writeForDisplay(w, e, level + 1);
+        case JsonValue::Type::Null:
+            w.put("null");
+            return;
+        case JsonValue::Type::Bool:
+            w.put(v.boolValue() ? "true" : "false");
+            return;
+        case JsonValue::Type::Number: {
+            const std::string_view text = v.stringView();
+            if (isJsonNumberText(text))
+                w.raw(text);
+            else
+                writeDisplayText(w, text);
+            return;
         }
-        if (!first)
-            w.newline(level);
-        w.put(']');
-        return;
-    }
-    case JsonValue::Type::Object: {
-        w.put('{');
-        bool first = true;
-        for (const JsonMember& m : v.members()) {
+        case JsonValue::Type::String:
+            writeDisplayText(w, v.stringView());
+            return;
+        case JsonValue::Type::Array: {
+            w.put('[');
+            bool first = true;
+            for (const JsonValue& e : v.elements()) {
+                if (!first)
+                    w.put(',');
+                first = false;
+                w.newline(level + 1);
+                writeForDisplay(w, e, level + 1);
+            }
             if (!first)
-                w.put(',');
-            first = false;
-            w.newline(level + 1);
-            writeDisplayText(w, m.name());
-            w.put(": ");
-            writeForDisplay(w, m.value, level + 1);
+                w.newline(level);
+            w.put(']');
+            return;
         }
-        if (!first)
-            w.newline(level);
-        w.put('}');
-        return;
-    }
+        case JsonValue::Type::Object: {
+            w.put('{');
+            bool first = true;
+            for (const JsonMember& m : v.members()) {
+                if (!first)
+                    w.put(',');
+                first = false;
+                w.newline(level + 1);
+                writeDisplayText(w, m.name());
+                w.put(": ");
+                writeForDisplay(w, m.value, level + 1);
+            }
+            if (!first)
+                w.newline(level);
+            w.put('}');
+            return;
+        }
     }
 }
 
 }  // namespace
 
+// Running out of memory while writing is a failure like any other, not an exception.
 std::optional<std::string> toJsonText(const JsonValue& value)
 {
-    std::string out;
-    StringStream os(out);
-    TextWriter<StringStream> writer(os);
-    if (!writeStrict(writer, value))
+    try {
+        std::string out;
+        StringStream os(out);
+        TextWriter<StringStream> writer(os);
+        if (!writeStrict(writer, value))
+            return std::nullopt;
+        return out;
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
-    return out;
+    }
 }
 
 bool writeJson(const JsonValue& value, JsonSink& sink)
 {
-    ChunkStream os(sink);
-    TextWriter<ChunkStream> writer(os);
-    if (!writeStrict(writer, value))
+    try {
+        ChunkStream os(sink);
+        TextWriter<ChunkStream> writer(os);
+        if (!writeStrict(writer, value))
+            return false;
+        return os.finish();
+    } catch (const std::bad_alloc&) {
         return false;
-    return os.finish();
+    }
 }
 
 std::string toPrettyJson(const JsonValue& value)
 {
-    std::string out;
-    StringStream os(out);
-    TextWriter<StringStream> writer(os);
-    writeForDisplay(writer, value, 0);
-    return out;
+    try {
+        std::string out;
+        StringStream os(out);
+        TextWriter<StringStream> writer(os);
+        writeForDisplay(writer, value, 0);
+        return out;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool isValidUtf8(std::string_view text) noexcept

@@ -25,8 +25,9 @@ std::optional<std::string> toJsonText(const JsonValue& value);
 // False when the sink fails or the value cannot be written (as for toJsonText).
 bool writeJson(const JsonValue& value, JsonSink& sink);
 
-// Indented text for people (2 spaces, one member or element per line). Never fails: invalid
-// UTF-8 shows as U+FFFD and a number whose text is not a JSON number is shown as a string.
+// Indented text for people (2 spaces, one member or element per line). Invalid UTF-8 shows as
+// U+FFFD and a number whose text is not a JSON number is shown as a string; empty only when
+// memory runs out.
 std::string toPrettyJson(const JsonValue& value);
 
 // Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).

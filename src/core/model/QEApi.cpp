@@ -4,6 +4,7 @@
 #include "model/DictRead.h"
 #include "model/QEApiFolder.h"
 #include "model/QEProject.h"
+#include "network/QENetworkManager.h"
 #include "runtime/Notifications.h"
 #include "util/Base64.h"
 #include "util/Format.h"
@@ -53,6 +54,10 @@ QEApi::QEApi() : QEObject(ObjectKind::Api)
 
 QEApi::~QEApi()
 {
+    // A receiver that goes away must not be called back.
+    if (AppContext* ctx = AppContext::currentOrNull())
+        if (auto* manager = ctx->serviceIfCreated<QENetworkManager>())
+            manager->unregistNetwork(this);
     for (auto& g : m_paramGroups)
         if (g->parentApi() == this)
             g->setParentApi(nullptr);

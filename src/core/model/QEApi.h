@@ -5,17 +5,17 @@
 #include "model/QEApiResult.h"
 #include "model/QEField.h"
 #include "model/QEParamGroup.h"
+#include "network/NetworkHeader.h"
 #include "util/RichText.h"
 
 namespace vantor {
 
 class QEProject;
-class NetworkHeader;
 
 // One HTTP endpoint of a project: where it is sent, its parameter groups (one selected), extra
 // headers, the results of its runs, its request log, and the field trees of the selected
 // result.
-class QEApi final : public QEObject {
+class QEApi final : public QEObject, public NetworkProtocol {
 public:
     // Run status.
     static constexpr std::int64_t kIdle = 0;
@@ -122,6 +122,36 @@ public:
     // Selects a result and rebuilds the trees (the run and the views switch results so).
     void switchResult(std::shared_ptr<QEApiResult> result);
 
+    // ---- Runs and the request log
+
+    // Starts a run: picks or makes the result, logs, switches to running and sends the
+    // request. False, doing nothing, when the Api is already running.
+    bool start();
+    // Stops a run in any status; no callback comes for the cancelled request.
+    void cancel();
+    void networkFinished(NetworkHeader& header) override;
+    void networkFailed(NetworkHeader& header) override;
+    // Sets the status and posts the status notification.
+    void switchStatus(std::int64_t status);
+    void clearLog();
+    // Tells the log views to redraw the whole log.
+    void refreshLog() { ++m_logRevision; }
+    // Increases on every refreshLog; views compare it to know when to redraw.
+    std::uint64_t logRevision() const { return m_logRevision; }
+    const std::shared_ptr<NetworkHeader>& requestHeader() const { return m_requestHeader; }
+
+    static constexpr RgbColor kSuccessGreen{64, 180, 96};
+    static constexpr RgbColor kFailureRed{160, 20, 35};
+    static constexpr RgbColor kCancelOrange{212, 147, 90};
+    // The pieces of the log: the system font of size 12 (or the given size), bold or not,
+    // coloured over the whole text or in the default colour.
+    static RichText attributedString(const std::string& text);
+    static RichText attributedString(const std::string& text, std::optional<RgbColor> color, bool bold);
+    static RichText attributedString(const std::string& text, std::optional<RgbColor> color, double fontSize,
+                                     bool bold);
+    // The current local time as "[yyyy-MM-dd HH:mm:ss]:".
+    static RichText attributedLogTime();
+
 private:
     void buildMappingFields();
 
@@ -145,6 +175,8 @@ private:
     HeaderList m_apiHeaders;
     std::vector<std::string> m_expandedItems;
     std::optional<std::string> m_lastResultYOffset;
+    std::shared_ptr<NetworkHeader> m_requestHeader;
+    std::uint64_t m_logRevision = 0;
     FieldList m_fields;
     FieldList m_beanFields;
     bool m_fieldsStale = true;

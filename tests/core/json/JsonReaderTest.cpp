@@ -172,11 +172,25 @@ TEST_F(JsonReaderTest, ErrorsNameThePlace)
     EXPECT_EQ(error, "NUL byte at offset 6");
     EXPECT_FALSE(parseJson("  42", &error));
     EXPECT_EQ(error, "the document must be an object or an array at offset 2");
+    EXPECT_FALSE(parseJson("[\"ok\",\"b\xC3\x28\"]", &error));
+    EXPECT_EQ(error, "invalid UTF-8 at offset 8");
+    EXPECT_FALSE(parseJson("{\"a\\\"\":\"x\ty\"}", &error));
+    EXPECT_EQ(error, "control character not escaped in a string at offset 9");
+}
+
+TEST_F(JsonReaderTest, LogSinkMayReadJsonItself)
+{
+    // The failure is logged after the reader is done, so a sink that reads JSON works.
+    std::vector<bool> innerResults;
+    m_ctx.log().setSink([&](std::string_view) { innerResults.push_back(parseJson("[1]").has_value()); });
+    EXPECT_FALSE(parseJson("[01]"));
+    EXPECT_EQ(innerResults, std::vector<bool>{true});
 }
 
 TEST_F(JsonReaderTest, DecodesStringsAndEscapes)
 {
-    auto doc = parseJson(R"(["\ud83d\ude00", "\u0000", "\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "plain text that is long", "esc\u0061ped and long enough"])");
+    auto doc = parseJson(
+        R"(["\ud83d\ude00", "\u0000", "\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "plain text that is long", "esc\u0061ped and long enough"])");
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->size(), 6u);
     EXPECT_EQ((*doc)[0].stringView(), "\xF0\x9F\x98\x80");
@@ -195,8 +209,9 @@ TEST_F(JsonReaderTest, KeepsNumberTextAndTypes)
         R"({"n":[0, -0, 12345678901234567890, 1234567890123456789012345678901234567890, -0.0, 1E+2, 1.50, 2e-308],)"
         R"( "t":true, "f":false, "z":null, "o":{"k":[{}]}})");
     ASSERT_TRUE(doc);
-    const char* numbers[] = {"0",    "-0",  "12345678901234567890", "1234567890123456789012345678901234567890",
-                             "-0.0", "1E+2", "1.50",                "2e-308"};
+    const char* numbers[] = {
+        "0",    "-0",    "12345678901234567890", "1234567890123456789012345678901234567890", "-0.0", "1E+2",
+        "1.50", "2e-308"};
     const JsonValue* n = doc->find("n");
     ASSERT_TRUE(n && n->isArray());
     ASSERT_EQ(n->size(), std::size(numbers));

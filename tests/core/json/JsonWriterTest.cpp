@@ -49,10 +49,9 @@ TEST(JsonWriter, EscapesStrings)
     const std::string s = "q\"b\\c/\x01\x1F\n\t\b\f\r\x7F \xC3\xA9 \xF0\x9F\x98\x80"s + '\0' + "end";
     JsonValue arr = JsonValue::array();
     arr.push_back(s);
-    EXPECT_EQ(toJsonText(arr),
-              R"(["q\"b\\c/\u0001\u001F\n\t\b\f\r)"
-              "\x7F \xC3\xA9 \xF0\x9F\x98\x80"
-              R"(\u0000end"])");
+    EXPECT_EQ(toJsonText(arr), R"(["q\"b\\c/\u0001\u001F\n\t\b\f\r)"
+                               "\x7F \xC3\xA9 \xF0\x9F\x98\x80"
+                               R"(\u0000end"])");
     JsonValue obj = JsonValue::object();
     obj.set("k\"ey\n", 1.0 == 1.0);
     EXPECT_EQ(toJsonText(obj), R"({"k\"ey\n":true})");
@@ -86,8 +85,9 @@ TEST(JsonWriter, RefusesInvalidUtf8AndBadNumbers)
 {
     AppContext ctx;
     // Sequences cut short at the very end of inline and heap strings must not be read past.
-    const std::string invalid[] = {"\xFF", "ab\xE2\x82", "a long text that ends cut \xF0\x9F\x98", "\xC0\xAF",
-                                   "\xED\xA0\x80", "\xF4\x90\x80\x80", "x\x80y"};
+    const std::string invalid[] = {"\xFF",     "ab\xE2\x82",   "a long text that ends cut \xF0\x9F\x98",
+                                   "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                   "x\x80y"};
     for (const std::string& s : invalid) {
         JsonValue asValue = JsonValue::array();
         asValue.push_back(s);
@@ -165,9 +165,9 @@ TEST(JsonWriter, PrettyTextIndentsByTwo)
 TEST(JsonWriter, Utf8Validation)
 {
     for (const std::string& ok : {""s, "plain"s, "\xC3\xA9"s, "\xE2\x82\xAC"s, "\xF0\x9F\x98\x80"s, "\xF4\x8F\xBF\xBF"s,
-                                 "\xED\x9F\xBF"s, "\xEE\x80\x80"s, "0123456789abcdef\xC3\xA9"s, "\0"s})
+                                  "\xED\x9F\xBF"s, "\xEE\x80\x80"s, "0123456789abcdef\xC3\xA9"s, "\0"s})
         EXPECT_TRUE(isValidUtf8(ok)) << ok;
     for (const std::string& bad : {"\x80"s, "\xC2"s, "\xC1\xBF"s, "\xE0\x9F\xBF"s, "\xED\xBF\xBF"s, "\xF0\x8F\xBF\xBF"s,
-                                  "\xF4\x90\x80\x80"s, "\xF5\x80\x80\x80"s, "\xE2\x28\xA1"s, "0123456789abcdef\xFF"s})
+                                   "\xF4\x90\x80\x80"s, "\xF5\x80\x80\x80"s, "\xE2\x28\xA1"s, "0123456789abcdef\xFF"s})
         EXPECT_FALSE(isValidUtf8(bad)) << bad;
 }

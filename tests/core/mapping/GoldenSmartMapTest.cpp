@@ -14,8 +14,7 @@ namespace {
 
 std::filesystem::path goldenDir()
 {
-    const char* source = std::getenv("VANTOR_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "tests/core/mapping/golden";
+    return std::filesystem::path(VANTOR_TEST_SOURCE_DIR) / "tests/core/mapping/golden";
 }
 
 // The Beans with their properties, the mapping table and the aligned rows, as text.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "network/NetworkManager.h"
+
+namespace vantor {
+
+class QEApi;
+
+// The request manager of the application: builds and sends the request of an Api and accepts
+// every finished request as a success. One per context (the process), made on first use.
+class QENetworkManager final : public NetworkManager {
+public:
+    QENetworkManager() = default;
+    static QENetworkManager& shared();
+
+    // Builds the Api's request (address, GET or form POST, headers, time-out) and queues it;
+    // `receiver` is called back once. An Api without a request address sends nothing: its
+    // request fails from the main loop with "Please specify url first.".
+    std::shared_ptr<NetworkHeader> startRequestForApi(const std::shared_ptr<QEApi>& api, NetworkProtocol* receiver);
+
+    bool filter(NetworkHeader& header) override;
+
+    // The time-out of Api requests: no progress for this long fails the request. 30 seconds;
+    // tests make it short.
+    double requestTimeout() const { return m_requestTimeout; }
+    void setRequestTimeout(double seconds) { m_requestTimeout = seconds; }
+
+    static constexpr const char* kNoAddressDescription = "Please specify url first.";
+
+private:
+    double m_requestTimeout = HttpRequest::kDefaultTimeoutSeconds;
+};
+
+}  // namespace vantor

@@ -1,0 +1,67 @@
+#include "network/http/HttpRequest.h"
+
+#include <strings.h>
+
+namespace vantor {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+void HttpRequest::setHeader(std::string name, std::string value)
+{
+    for (auto& header : m_headers) {
+        if (sameName(header.first, name)) {
+            header.first = std::move(name);
+            header.second = std::move(value);
+            return;
+        }
+    }
+    m_headers.emplace_back(std::move(name), std::move(value));
+}
+
+std::optional<std::string> HttpRequest::header(std::string_view name) const
+{
+    for (const auto& header : m_headers) {
+        if (sameName(header.first, name))
+            return header.second;
+    }
+    return std::nullopt;
+}
+
+void HttpRequest::addValue(std::string key, std::string value)
+{
+    m_values.emplace_back(std::move(key), std::move(value));
+}
+
+void HttpRequest::addFile(std::string key, std::string path)
+{
+    FormFile file;
+    file.key = std::move(key);
+    file.path = std::move(path);
+    m_files.push_back(std::move(file));
+}
+
+void HttpRequest::addData(std::string key, std::string bytes, std::string fileName, std::string contentType)
+{
+    FormFile file;
+    file.key = std::move(key);
+    file.data = std::move(bytes);
+    file.fileName = std::move(fileName);
+    file.contentType = std::move(contentType);
+    file.isRawData = true;
+    m_files.push_back(std::move(file));
+}
+
+void HttpRequest::setDownloadDestination(std::string path, bool allowResume)
+{
+    m_downloadPath = std::move(path);
+    m_allowResume = allowResume;
+}
+
+}  // namespace vantor

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantor {
+
+// Header fields in order: (name, value).
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One HTTP request as a plain value: address, method, headers, an optional form body, the
+// time-out and an optional download destination. HttpClient::start() takes a copy, so a
+// request can be built, stored and started again.
+class HttpRequest final {
+public:
+    enum class Method { Get, Post };
+
+    // A file part of a multipart form: a file on disk (path set) or raw bytes (data set).
+    struct FormFile {
+        std::string key;
+        std::string path;         // read when the request is sent; empty for raw data
+        std::string data;         // raw data parts only
+        std::string fileName;     // raw data parts only; file parts use the path's last component
+        std::string contentType;  // raw data parts only; empty means guessed from fileName
+        bool isRawData = false;
+    };
+
+    static constexpr double kDefaultTimeoutSeconds = 30;
+
+    HttpRequest() = default;
+    explicit HttpRequest(std::string url, Method method = Method::Get) : m_url(std::move(url)), m_method(method) {}
+
+    const std::string& url() const { return m_url; }
+    void setUrl(std::string url) { m_url = std::move(url); }
+    Method method() const { return m_method; }
+    void setMethod(Method method) { m_method = method; }
+
+    // Sets a header; a value for a name already set (compared case-insensitively) replaces the
+    // earlier one in its place.
+    void setHeader(std::string name, std::string value);
+    const HttpHeaders& headers() const { return m_headers; }
+    std::optional<std::string> header(std::string_view name) const;
+
+    // The form body, sent with POST only. Text values are kept in the order added; file parts
+    // (files and raw data) in the order added, after all values. Any file part makes the body
+    // multipart/form-data, otherwise it is application/x-www-form-urlencoded.
+    void addValue(std::string key, std::string value);
+    void addFile(std::string key, std::string path);
+    void addData(std::string key, std::string bytes, std::string fileName, std::string contentType);
+    const std::vector<std::pair<std::string, std::string>>& formValues() const { return m_values; }
+    const std::vector<FormFile>& formFiles() const { return m_files; }
+    bool isMultipart() const { return !m_files.empty(); }
+
+    // A request fails with "The request timed out" once it has made no progress for this long
+    // (connecting, sending or receiving). Zero or less turns the time-out off.
+    double timeoutSeconds() const { return m_timeoutSeconds; }
+    void setTimeoutSeconds(double seconds) { m_timeoutSeconds = seconds; }
+
+    // Writes the body of a successful (2xx) response to a file instead of keeping it in the
+    // result. With resume, a partial file already there is continued with a range request;
+    // a server that answers with the whole body instead overwrites it.
+    void setDownloadDestination(std::string path, bool allowResume);
+    const std::string& downloadPath() const { return m_downloadPath; }
+    bool allowsResume() const { return m_allowResume; }
+
+private:
+    std::string m_url;
+    Method m_method = Method::Get;
+    HttpHeaders m_headers;
+    std::vector<std::pair<std::string, std::string>> m_values;
+    std::vector<FormFile> m_files;
+    double m_timeoutSeconds = kDefaultTimeoutSeconds;
+    std::string m_downloadPath;
+    bool m_allowResume = false;
+};
+
+}  // namespace vantor
