@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -111,9 +112,16 @@ struct Run {
     std::size_t runStart = 0;  // where this run's part of the log begins
     bool finished = false;     // the finish was handled (check done)
     bool cancelled = false;
-    double cancelledAfter = 0;             // seconds, for the report of a cancelled run
-    std::vector<std::string> mismatches;   // bean-side rows the response no longer fills
+    double cancelledAfter = 0;            // seconds, for the report of a cancelled run
+    std::vector<std::string> mismatches;  // bean-side rows the response no longer fills
 };
+
+Run makeRun(std::shared_ptr<QEApi> api)
+{
+    Run run;
+    run.api = std::move(api);
+    return run;
+}
 
 class RunCommand final : public Command {
 public:
@@ -122,19 +130,23 @@ public:
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
         subcommand().add_option("--project", m_project, "Project name (default: the only project)");
-        subcommand().add_option("--api", m_apiNames, "Api to run; repeat for several (default: every Api)");
+        subcommand()
+            .add_option("--api", m_apiNames, "Api to run; repeat for several (default: every Api)")
+            ->allow_extra_args(false);
         subcommand().add_flag("--save", m_save, "Write the results and logs back into the workspace");
         subcommand().add_option("--junit", m_junitPath, "Write a JUnit XML report of the runs to this file");
-        subcommand().add_flag("--check", m_check,
-                              "Also fail a run whose response no longer fills the project's Beans");
-        subcommand().add_option("--timeout", m_timeout, "Fail a request after this many seconds without progress")
+        subcommand().add_flag("--check", m_check, "Also fail a run whose response no longer fills the project's Beans");
+        subcommand()
+            .add_option("--timeout", m_timeout, "Fail a request after this many seconds without progress")
             ->capture_default_str();
         subcommand().add_option("--ca-bundle", m_caBundle, "PEM file of the certificates to trust for HTTPS");
         subcommand().footer(
-            "Exit status: 0 every run succeeded; 1 the workspace, a file or a name could not be used, or saving "
-            "failed; 3 a run failed (with --check also a response that no longer matches the Beans); 130 "
-            "interrupted (Ctrl-C cancels the runs in flight, --save still writes what finished); any other "
-            "value: the command line was not understood.");
+            "Exit status:\n"
+            "  0    every run succeeded\n"
+            "  1    the workspace, a file or a name could not be used, or saving failed\n"
+            "  3    a run failed (with --check also: its response no longer matches the Beans)\n"
+            "  130  interrupted: Ctrl-C cancels the runs in flight; --save still writes what finished\n"
+            "  other values: the command line was not understood");
     }
 
     int run(std::ostream& out, std::ostream& err) override
@@ -152,7 +164,7 @@ public:
             return 1;
         if (!collectRuns(*project, err))
             return 1;
-        if (!(m_timeout > 0)) {
+        if (!std::isfinite(m_timeout) || m_timeout <= 0) {
             err << "--timeout must be a positive number of seconds\n";
             return 1;
         }
@@ -219,7 +231,7 @@ private:
         const auto& apis = project.apis()->allChildren();
         if (m_apiNames.empty()) {
             for (const auto& api : apis)
-                m_runs.push_back(Run{api});
+                m_runs.push_back(makeRun(api));
             return true;
         }
         for (const auto& name : m_apiNames) {
@@ -235,7 +247,7 @@ private:
             for (const auto& run : m_runs)
                 seen = seen || run.api == found;
             if (!seen)
-                m_runs.push_back(Run{found});
+                m_runs.push_back(makeRun(found));
         }
         return true;
     }
@@ -273,6 +285,8 @@ private:
         while (anyRunning()) {
             if (g_interrupted.load(std::memory_order_relaxed)) {
                 interrupted = true;
+                // Completions already delivered count as finished, not cancelled.
+                loop.runOnce();
                 cancelRunning();
                 break;
             }
@@ -428,10 +442,7 @@ private:
             emitLine(run, "  " + mismatch);
     }
 
-    static bool succeeded(const Run& run)
-    {
-        return run.api->status() == QEApi::kSucceeded && run.mismatches.empty();
-    }
+    static bool succeeded(const Run& run) { return run.api->status() == QEApi::kSucceeded && run.mismatches.empty(); }
 
     JUnitSuite report(const QEProject& project) const
     {

@@ -94,7 +94,8 @@ void appendUtf8(std::string& out, char32_t cp)
 std::string seconds(double value)
 {
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? 0.0 : value, std::chars_format::fixed, 3);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? 0.0 : value, std::chars_format::fixed, 3);
     return ec == std::errc() ? std::string(buffer, end) : std::string("0.000");
 }
 
@@ -109,33 +110,33 @@ std::string xmlEscape(std::string_view text, bool attribute)
         if (!allowedInXml(cp))
             continue;
         switch (cp) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-            out += attribute ? "&#9;" : "\t";
-            break;
-        case '\n':
-            out += attribute ? "&#10;" : "\n";
-            break;
-        case '\r':
-            // A bare CR in content would be read back as a line feed.
-            out += "&#13;";
-            break;
-        default:
-            appendUtf8(out, cp);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\t':
+                out += attribute ? "&#9;" : "\t";
+                break;
+            case '\n':
+                out += attribute ? "&#10;" : "\n";
+                break;
+            case '\r':
+                // A bare CR in content would be read back as a line feed.
+                out += "&#13;";
+                break;
+            default:
+                appendUtf8(out, cp);
         }
     }
     return out;
@@ -160,8 +161,8 @@ std::string junitXml(const JUnitSuite& suite)
             xml += "/>\n";
             continue;
         }
-        xml += ">\n    <failure message=\"" + xmlEscape(c.failure->message, true) + "\">" +
-               xmlEscape(c.failure->text) + "</failure>\n  </testcase>\n";
+        xml += ">\n    <failure message=\"" + xmlEscape(c.failure->message, true) + "\">" + xmlEscape(c.failure->text) +
+               "</failure>\n  </testcase>\n";
     }
     xml += "</testsuite>\n";
     return xml;
