@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vantor {
@@ -164,18 +166,20 @@ struct GroupState {
 bool isSkippedDestination(std::string_view word)
 {
     // Destinations whose content is not body text. Most writers also mark such groups with \*,
-    // which skips any group anyway.
-    static constexpr std::string_view kWords =
-        " fonttbl filetbl stylesheet info pict header headerl headerr headerf footer footerl footerr footerf"
-        " footnote annotation atnid atnauthor xe tc txe rxe fldinst object objdata themedata listtable"
-        " listoverridetable revtbl rsidtbl generator xmlnstbl latentstyles datastore colorschememapping"
-        " userprops docvar bkmkstart bkmkend author operator title subject keywords comment doccomm company"
-        " creatim revtim printim buptim template falt panose leveltext levelnumbers pntext pntxta pntxtb"
-        " nonshppict shpinst pgdsctbl mmathPr private ";
-    if (word.empty() || word.size() > 20)
-        return false;
-    const std::string key = ' ' + std::string(word) + ' ';
-    return kWords.find(key) != std::string_view::npos;
+    // which skips any group anyway. Every control word is looked up here, so it is a set.
+    static const std::unordered_set<std::string_view> kWords = {
+        "fonttbl",  "filetbl",   "stylesheet",  "info",        "pict",       "header",     "headerl",
+        "headerr",  "headerf",   "footer",      "footerl",     "footerr",    "footerf",    "footnote",
+        "annotation", "atnid",   "atnauthor",   "xe",          "tc",         "txe",        "rxe",
+        "fldinst",  "object",    "objdata",     "themedata",   "listtable",  "listoverridetable",
+        "revtbl",   "rsidtbl",   "generator",   "xmlnstbl",    "latentstyles", "datastore",
+        "colorschememapping", "userprops", "docvar", "bkmkstart", "bkmkend",  "author",     "operator",
+        "title",    "subject",   "keywords",    "comment",     "doccomm",    "company",    "creatim",
+        "revtim",   "printim",   "buptim",      "template",    "falt",       "panose",     "leveltext",
+        "levelnumbers", "pntext", "pntxta",     "pntxtb",      "nonshppict", "shpinst",    "pgdsctbl",
+        "mmathPr",  "private",
+    };
+    return kWords.count(word) != 0;
 }
 
 class RtfReader final {
