@@ -775,7 +775,7 @@ bool QEMappingEngine::smartMapJsonField(const std::shared_ptr<QEField>& jsonPtr,
             created->setRowIndex(static_cast<std::int64_t>(project.beans()->allChildren().size()));
             project.insertBeans({created});
             project.addMapping(json.mappingKey(), created->beanName());
-            if (parentBean && !bean.fromProperty()) {
+            if (parentBean && !bean.fromProperty() && !parentBean->hasPropertyField(json)) {
                 json.setBeanName(created->beanName());
                 addPropertyFrom(*parentBean, json);
             }
@@ -783,7 +783,9 @@ bool QEMappingEngine::smartMapJsonField(const std::shared_ptr<QEField>& jsonPtr,
         }
         project.addMapping(json.mappingKey(), target->beanName());
     }
-    if (parentBean && !bean.fromProperty()) {
+    // A parent Bean that has a property of this name already (the same response shape seen
+    // through another Api) keeps it: a second one, name_1, would describe the same member twice.
+    if (parentBean && !bean.fromProperty() && !parentBean->hasPropertyField(json)) {
         json.setBeanName(target->beanName());
         addPropertyFrom(*parentBean, json);
         return true;

@@ -184,3 +184,35 @@ TEST(SmartMapping, WalkedTreesSurviveTheRebuildsItCauses)
     EXPECT_TRUE(f.project->beanFormName("C")->properties().empty());
     EXPECT_NE(f.api->fields()[0], json);  // the Api holds newer trees now
 }
+
+TEST(SmartMapping, ASecondApiWithTheSameShapeReusesTheBeans)
+{
+    const char* body = R"({"id":1,"profile":{"age":3,"nick":"n"}})";
+    MappingFixture f(body, "first");
+    auto second = std::make_shared<QEApi>();
+    second->setName("second");
+    second->setUrl("x");
+    f.project->insertApis({second});
+    auto result = second->defaultApiResult();
+    result->setResponseJsonString(body);
+    second->insertResults({result});
+    second->switchResult(result);
+
+    for (auto& api : {f.api, second}) {
+        api->reloadMappingFields();
+        ASSERT_TRUE(QEMappingEngine::smartMapJsonField(api->fields()[0], api->beanFields()[0], *f.project));
+    }
+    ASSERT_EQ(f.project->beans()->allChildren().size(), 2u);  // _root_ and profile, shared
+    auto root = f.project->beanFormName("_root_");
+    std::vector<std::string> names;
+    for (const auto& p : root->properties())
+        names.push_back(p->fieldName());
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "profile"}));  // no profile_1
+    EXPECT_EQ(f.project->beanForMappingKey("second/_root_/profile")->beanName(), "profile");
+    // Both Apis now map cleanly.
+    for (auto& api : {f.api, second}) {
+        api->reloadMappingFields();
+        for (const auto& row : mappingRows(api->fields(), api->beanFields()))
+            EXPECT_NE(row.bean->linkStatus(), QEField::kFailed) << api->name() << " " << row.bean->fieldName().str();
+    }
+}
