@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Command.h"
+#include "ProjectSelection.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "mapping/MappingRows.h"
@@ -38,7 +39,7 @@ public:
             err << format("Fail to open file %@", m_path) << "\n";
             return 1;
         }
-        std::shared_ptr<QEProject> project = findProject(document, err);
+        std::shared_ptr<QEProject> project = selectProject(document.projects(), m_project, err);
         if (!project)
             return 1;
         std::shared_ptr<QEApi> api;
@@ -110,22 +111,6 @@ public:
     }
 
 private:
-    std::shared_ptr<QEProject> findProject(WorkspaceDocument& document, std::ostream& err) const
-    {
-        const auto& projects = document.projects().projects();
-        if (m_project.empty()) {
-            if (projects.size() == 1)
-                return projects.front();
-            err << "The workspace has several projects; name one with --project\n";
-            return nullptr;
-        }
-        for (const auto& p : projects)
-            if (p->name() == m_project)
-                return p;
-        err << format("No project named %@", m_project) << "\n";
-        return nullptr;
-    }
-
     std::string m_path;
     std::string m_project;
     std::string m_api;

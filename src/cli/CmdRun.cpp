@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ProjectSelection.h"
 #include "JUnitReport.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
@@ -159,7 +160,7 @@ public:
             err << format("Fail to open file %@", m_path) << "\n";
             return 1;
         }
-        std::shared_ptr<QEProject> project = findProject(document, err);
+        std::shared_ptr<QEProject> project = selectProject(document.projects(), m_project, err);
         if (!project)
             return 1;
         if (!collectRuns(*project, err))
@@ -209,22 +210,6 @@ public:
     }
 
 private:
-    std::shared_ptr<QEProject> findProject(WorkspaceDocument& document, std::ostream& err) const
-    {
-        const auto& projects = document.projects().projects();
-        if (m_project.empty()) {
-            if (projects.size() == 1)
-                return projects.front();
-            err << "The workspace has several projects; name one with --project\n";
-            return nullptr;
-        }
-        for (const auto& p : projects)
-            if (p->name() == m_project)
-                return p;
-        err << format("No project named %@", m_project) << "\n";
-        return nullptr;
-    }
-
     // The named Apis in the order given (each once), or every Api of the project.
     bool collectRuns(const QEProject& project, std::ostream& err)
     {

@@ -67,20 +67,6 @@ std::string elementName(std::string_view name, std::size_t i, std::size_t count)
     return format(pattern, name, i);
 }
 
-int compareNames(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 class JsonTreeBuilder final {
 public:
@@ -100,7 +86,7 @@ public:
         for (const JsonMember& m : members)
             order.push_back(&m);
         std::stable_sort(order.begin(), order.end(), [](const JsonMember* a, const JsonMember* b) {
-            return compareNames(a->name(), b->name()) < 0;
+            return QEField::compareNames(a->name(), b->name()) < 0;
         });
 
         FieldList& children = field->subFields();

@@ -126,10 +126,8 @@ std::shared_ptr<QEField> QEField::copyField() const
     return copy;
 }
 
-int QEField::caseInsensitiveCompare(const QEField& other) const
+int QEField::compareNames(std::string_view a, std::string_view b)
 {
-    const std::string& a = m_fieldName.str();
-    const std::string& b = other.m_fieldName.str();
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         int x = static_cast<unsigned char>(a[i]);

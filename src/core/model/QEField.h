@@ -69,7 +69,12 @@ public:
     virtual std::shared_ptr<QEField> copyField() const;
 
     // The order of fields: lower-cased names compared case-insensitively. <0, 0 or >0.
-    int caseInsensitiveCompare(const QEField& other) const;
+    int caseInsensitiveCompare(const QEField& other) const
+    {
+        return compareNames(m_fieldName.view(), other.m_fieldName.view());
+    }
+    // The same order on two names (ASCII letters fold; other bytes compare as they are).
+    static int compareNames(std::string_view a, std::string_view b);
 
 protected:
     explicit QEField(ObjectKind kind) : QEObject(kind) {}

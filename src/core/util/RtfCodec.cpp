@@ -1,4 +1,5 @@
 #include "util/RtfCodec.h"
+#include "util/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,24 +16,6 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr int kDefaultHalfPoints = 24;  // RTF's default size, 12 points
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Decodes one UTF-8 sequence at `i` and advances past it; malformed input (overlong forms,
 // surrogates, truncated sequences) yields U+FFFD for one byte.

@@ -1,4 +1,5 @@
 #include "network/http/HttpTextDecoding.h"
+#include "util/Utf8.h"
 
 #include <iconv.h>
 
@@ -27,24 +28,6 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-void appendCodePoint(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed; then
 // `invalid` is the length of its maximal subpart, which one U+FFFD replaces.
@@ -94,7 +77,7 @@ std::string decodeLatin1(std::string_view s)
     std::string out;
     out.reserve(s.size() + s.size() / 8);
     for (char ch : s)
-        appendCodePoint(out, static_cast<unsigned char>(ch));
+        appendUtf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 
@@ -122,7 +105,7 @@ std::string decodeWindows1252(std::string_view s)
     out.reserve(s.size() + s.size() / 8);
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        appendCodePoint(out, c >= 0x80 && c <= 0x9F ? kHigh[c - 0x80] : c);
+        appendUtf8(out, c >= 0x80 && c <= 0x9F ? kHigh[c - 0x80] : c);
     }
     return out;
 }
@@ -151,7 +134,7 @@ std::string decodeUtf16(std::string_view s, bool bigEndian, bool sniffBom)
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
             const char16_t next = unitAt(i + 2);
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendCodePoint(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(next) - 0xDC00));
+                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(next) - 0xDC00));
                 i += 2;
                 continue;
             }
@@ -159,7 +142,7 @@ std::string decodeUtf16(std::string_view s, bool bigEndian, bool sniffBom)
         if (u >= 0xD800 && u <= 0xDFFF)
             out += kReplacement;
         else
-            appendCodePoint(out, u);
+            appendUtf8(out, u);
     }
     if (i < s.size())
         out += kReplacement;  // an odd byte at the end

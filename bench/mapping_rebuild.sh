@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The rebuild of an Api's field trees against a bare simdjson parse of the same response, and the
+# peak memory of one rebuild, for responses of 1, 10 and 100 MB.
+#
+#   bench/mapping_rebuild.sh [BENCH_BINARY]
+#
+# BENCH_BINARY defaults to build/bench/bench_mapping_rebuild (build it in a Release or
+# RelWithDebInfo configuration).
+set -euo pipefail
+
+bin=${1:-build/bench/bench_mapping_rebuild}
+if [[ ! -x $bin ]]; then
+    echo "no benchmark binary at $bin (build the bench_mapping_rebuild target first)" >&2
+    exit 1
+fi
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+"$bin" --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+
+python3 - "$out" <<'PY'
+import json, sys
+runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+def ms(name):
+    for key, b in runs.items():
+        if key.startswith(name):
+            return b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
+    return float("nan")
+print("size    bare parse   rebuild    ratio")
+for mb in (1, 10, 100):
+    p, r = ms(f"BM_BareParse/{mb}/"), ms(f"BM_Rebuild/{mb}/")
+    print(f"{mb:>3} MB  {p:9.1f} ms {r:9.1f} ms  {r / p:6.1f}x")
+for label, name in (("object members", "BM_RebuildWideObject"), ("array objects", "BM_RebuildLongArray")):
+    small, large = ms(f"{name}/10000/"), ms(f"{name}/100000/")
+    print(f"{label}: 10k {small:.1f} ms, 100k {large:.1f} ms, {large / small:.1f}x for 10x the input")
+PY
+
+for mb in 1 10 100; do
+    "$bin" --peak="$mb"
+done
