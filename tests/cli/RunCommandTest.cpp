@@ -35,7 +35,7 @@ struct ApiSpec {
     std::string url;
 };
 
-// A workspace with one project "Shop" whose base URL is `baseUrl` and one Api per spec.
+// A workspace with one project "Shop" whose base URL is `baseUrl` and one Api per entry.
 std::string writeWorkspace(const TempDir& dir, const std::string& baseUrl, const std::vector<ApiSpec>& apis)
 {
     WorkspaceDocument document;
@@ -43,10 +43,10 @@ std::string writeWorkspace(const TempDir& dir, const std::string& baseUrl, const
     project->setName("Shop");
     project->setBaseUrl(baseUrl);
     ApiList list;
-    for (const auto& spec : apis) {
+    for (const auto& entry : apis) {
         auto api = std::make_shared<QEApi>();
-        api->setName(spec.name);
-        api->setUrl(spec.url);
+        api->setName(entry.name);
+        api->setUrl(entry.url);
         list.push_back(api);
     }
     project->insertApis(list);

@@ -12,7 +12,7 @@ bool isLengthModifier(char c)
     return c == 'l' || c == 'h' || c == 'q' || c == 'z' || c == 'j' || c == 't' || c == 'L';
 }
 
-std::string printfOne(const std::string& spec, const FormatArg& arg, char conversion)
+std::string printfOne(const std::string& directive, const FormatArg& arg, char conversion)
 {
     char buf[512];
     int n = 0;
@@ -25,7 +25,7 @@ std::string printfOne(const std::string& spec, const FormatArg& arg, char conver
     case 'o':
     case 'c': {
         long long v = arg.kind() == FormatArg::Kind::Real ? static_cast<long long>(arg.real()) : arg.integer();
-        std::string s = spec + (conversion == 'c' ? "" : "ll") + conversion;
+        std::string s = directive + (conversion == 'c' ? "" : "ll") + conversion;
         n = std::snprintf(buf, sizeof buf, s.c_str(), v);
         break;
     }
@@ -36,7 +36,7 @@ std::string printfOne(const std::string& spec, const FormatArg& arg, char conver
     case 'g':
     case 'G': {
         double v = arg.kind() == FormatArg::Kind::Integer ? static_cast<double>(arg.integer()) : arg.real();
-        n = std::snprintf(buf, sizeof buf, (spec + conversion).c_str(), v);
+        n = std::snprintf(buf, sizeof buf, (directive + conversion).c_str(), v);
         break;
     }
     case 'p':
@@ -71,10 +71,10 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<Format
             continue;
         }
         // Collect flags, width and precision; drop length modifiers (the argument carries its type).
-        std::string spec = "%";
+        std::string directive = "%";
         std::size_t j = i + 1;
         while (j < pattern.size() && std::string_view("-+ #0123456789.").find(pattern[j]) != std::string_view::npos)
-            spec.push_back(pattern[j++]);
+            directive.push_back(pattern[j++]);
         while (j < pattern.size() && isLengthModifier(pattern[j]))
             ++j;
         if (j >= pattern.size()) {
@@ -106,7 +106,7 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<Format
             }
             continue;
         }
-        out.append(printfOne(spec, arg, conversion));
+        out.append(printfOne(directive, arg, conversion));
     }
     return out;
 }
