@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/ModelFixtures.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
@@ -88,13 +89,7 @@ private:
 inline std::shared_ptr<QEProperty> property(const std::string& name, const std::string& type,
                                             const std::string& beanName = {})
 {
-    auto p = std::make_shared<QEProperty>();
-    p->setName(name);
-    p->setFieldName(name);
-    p->setFieldType(type);
-    if (!beanName.empty())
-        p->setBeanName(beanName);
-    return p;
+    return makeProperty(name, type, beanName);
 }
 
 }  // namespace vantor::test
