@@ -1,7 +1,9 @@
+#include <QMenu>
 #include <QSplitter>
 #include <gtest/gtest.h>
 
 #include "MainWindow.h"
+#include "model/QEProject.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
@@ -27,4 +29,16 @@ TEST(MainWindow, TitleFollowsTheWorkspaceFile)
     window.controller().resetTitle();
     EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (/tmp/a b/work.vantor)");
     EXPECT_EQ(context.userDefaults().string("QEFILE_LASTSAVED_PATH_KEY"), "/tmp/a b/work.vantor");
+}
+
+TEST(MainWindow, FirstStartShowsTheExampleProjectAndHasTheFileCommands)
+{
+    AppContext context;
+    MainWindow window;
+    ASSERT_EQ(window.controller().projects().projects().size(), 1u);
+    EXPECT_EQ(window.controller().projects().projects()[0]->name(), "Helloworld");
+    EXPECT_EQ(context.userDefaults().string("VANTOR_ALREADY_EXECUTED"), "1");
+    QMenu* file = window.findChild<QMenu*>(QStringLiteral("fileMenu"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions().size(), 4);
 }

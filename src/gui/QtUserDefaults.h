@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSettings>
+
+#include "runtime/UserDefaults.h"
+
+namespace vantor {
+
+// The user's settings kept by QSettings (per user, across runs).
+class QtUserDefaults final : public UserDefaults {
+public:
+    std::optional<std::string> string(const std::string& key) const override
+    {
+        const QString k = QString::fromStdString(key);
+        if (!m_settings.contains(k))
+            return std::nullopt;
+        return m_settings.value(k).toString().toStdString();
+    }
+    void setString(const std::string& key, const std::string& value) override
+    {
+        m_settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    void remove(const std::string& key) override { m_settings.remove(QString::fromStdString(key)); }
+    void synchronize() override { m_settings.sync(); }
+
+private:
+    mutable QSettings m_settings;
+};
+
+}  // namespace vantor
