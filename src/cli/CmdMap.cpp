@@ -35,11 +35,7 @@ public:
     int run(std::ostream& out, std::ostream& err) override
     {
         WorkspaceDocument document;
-        if (!document.loadFile(m_path)) {
-            err << format("Fail to open file %@", m_path) << "\n";
-            return 1;
-        }
-        std::shared_ptr<QEProject> project = selectProject(document.projects(), m_project, err);
+        std::shared_ptr<QEProject> project = loadProject(document, m_path, m_project, err);
         if (!project)
             return 1;
         std::shared_ptr<QEApi> api;

@@ -156,11 +156,7 @@ public:
         m_colour = &out == &std::cout && ::isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
 
         WorkspaceDocument document;
-        if (!document.loadFile(m_path)) {
-            err << format("Fail to open file %@", m_path) << "\n";
-            return 1;
-        }
-        std::shared_ptr<QEProject> project = selectProject(document.projects(), m_project, err);
+        std::shared_ptr<QEProject> project = loadProject(document, m_path, m_project, err);
         if (!project)
             return 1;
         if (!collectRuns(*project, err))

@@ -22,4 +22,14 @@ std::shared_ptr<QEProject> selectProject(const WorkspaceProjectList& list, const
     return nullptr;
 }
 
+std::shared_ptr<QEProject> loadProject(WorkspaceDocument& document, const std::string& path,
+                                       const std::string& projectName, std::ostream& err)
+{
+    if (!document.loadFile(path)) {
+        err << format("Fail to open file %@", path) << "\n";
+        return nullptr;
+    }
+    return selectProject(document.projects(), projectName, err);
+}
+
 }  // namespace vantor::cli

@@ -405,9 +405,7 @@ std::optional<std::string> QEApi::requestUrlString() const
     }
     if (m_project) {
         for (const auto& common : m_project->commonGetParams()) {
-            const bool overridden = std::any_of(groupParams.begin(), groupParams.end(),
-                                                [&](const auto& p) { return p->paramKey() == common->paramKey(); });
-            if (overridden)
+            if (QEParam::listHasKey(groupParams, common->paramKey()))
                 continue;
             if (appended)
                 text += "&";

@@ -1,5 +1,7 @@
 #include "model/QEParam.h"
 
+#include <algorithm>
+
 #include "model/DictRead.h"
 #include "model/QEParamGroup.h"
 #include "runtime/AppContext.h"
@@ -113,6 +115,22 @@ std::shared_ptr<QEParam> QEParam::copy() const
     copy->m_contentType = m_contentType;
     copy->m_parentGroup = m_parentGroup;
     return copy;
+}
+
+std::shared_ptr<QEParam> QEParam::makeDefault(const ParamList& siblings, bool isPost)
+{
+    auto param = std::make_shared<QEParam>();
+    param->setName(QEObject::objectValueByValue(nullptr, "Param", "name", siblings));
+    param->setParamKey(QEObject::objectValueByValue(nullptr, "Key", "paramKey", siblings));
+    param->setParamValue("Value");
+    param->setParamType("String");
+    param->setMethod(isPost ? "Post" : "Get");
+    return param;
+}
+
+bool QEParam::listHasKey(const ParamList& list, std::string_view key)
+{
+    return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p->paramKey() == key; });
 }
 
 QEParam::ParsedQuery QEParam::parseUrlString(const std::string& text)

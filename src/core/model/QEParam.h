@@ -42,6 +42,12 @@ public:
 
     std::shared_ptr<QEParam> copy() const;
 
+    // A new parameter for a list (not inserted): name unique from "Param", paramKey unique
+    // from "Key", value "Value", type "String", method "Get" or "Post".
+    static std::shared_ptr<QEParam> makeDefault(const std::vector<std::shared_ptr<QEParam>>& siblings, bool isPost);
+    // Whether a parameter of the list has exactly this paramKey.
+    static bool listHasKey(const std::vector<std::shared_ptr<QEParam>>& list, std::string_view key);
+
     // The query parameters of a text: an http address's query, or the whole text. Keys map to
     // their last value; the key list in order of appearance is stored under kAllKeys.
     static constexpr const char* kAllKeys = "$$allkeys$$";

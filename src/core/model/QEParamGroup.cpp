@@ -63,12 +63,7 @@ bool QEParamGroup::paramValueExists(std::string_view value, std::string_view key
 
 std::shared_ptr<QEParam> QEParamGroup::defaultParam(bool isPost)
 {
-    auto param = std::make_shared<QEParam>();
-    param->setName(newParamValueByValue("Param", "name", isPost));
-    param->setParamKey(newParamValueByValue("Key", "paramKey", isPost));
-    param->setParamValue("Value");
-    param->setMethod(isPost ? "Post" : "Get");
-    param->setParamType("String");
+    auto param = QEParam::makeDefault(params(isPost), isPost);
     param->setParentGroup(this);
     return param;
 }

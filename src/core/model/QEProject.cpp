@@ -246,13 +246,7 @@ bool QEProject::paramValueExists(std::string_view value, std::string_view key, b
 
 std::shared_ptr<QEParam> QEProject::defaultParam(bool isPost)
 {
-    auto param = std::make_shared<QEParam>();
-    param->setName(newParamValueByValue("Param", "name", isPost));
-    param->setParamKey(newParamValueByValue("Key", "paramKey", isPost));
-    param->setParamValue("Value");
-    param->setParamType("String");
-    param->setMethod(isPost ? "Post" : "Get");
-    return param;
+    return QEParam::makeDefault(commonParams(isPost), isPost);
 }
 
 void QEProject::insertParams(const ParamList& params, bool isPost)
@@ -281,8 +275,7 @@ void QEProject::removeParams(const ParamList& params, bool isPost)
 
 bool QEProject::paramExists(const QEParam& param, bool isPost) const
 {
-    const auto& list = commonParams(isPost);
-    return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p->paramKey() == param.paramKey(); });
+    return QEParam::listHasKey(commonParams(isPost), param.paramKey());
 }
 
 void QEProject::addMapping(const std::string& mappingKey, const std::string& beanName)

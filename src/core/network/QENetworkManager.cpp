@@ -1,7 +1,5 @@
 #include "network/QENetworkManager.h"
 
-#include <algorithm>
-
 #include "model/QEApi.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -44,14 +42,9 @@ std::shared_ptr<NetworkHeader> QENetworkManager::startRequestForApi(const std::s
         for (const auto& param : group->postDatas())
             addParam(request, *param);
         if (QEProject* project = api->project()) {
-            for (const auto& common : project->commonPostDatas()) {
-                const auto& own = group->postDatas();
-                const bool overridden = std::any_of(own.begin(), own.end(), [&](const auto& p) {
-                    return p->paramKey() == common->paramKey();
-                });
-                if (!overridden)
+            for (const auto& common : project->commonPostDatas())
+                if (!QEParam::listHasKey(group->postDatas(), common->paramKey()))
                     addParam(request, *common);
-            }
         }
     }
     for (const auto& h : api->apiHeaders())
