@@ -13,6 +13,12 @@ FileDialogOptions workspaceFileOptions(const char* title)
     return FileDialogOptions{title, {"vantor"}, {}};
 }
 
+// "Save" (default), "Don't save", "Cancel"; Escape cancels.
+Alert saveFirstAlert(const char* message)
+{
+    return Alert::choice(message, {"Save", "Don't save", "Cancel"}, 0, 2);
+}
+
 }  // namespace
 
 QEWindowController::QEWindowController(UiHost& host) : m_host(host) {}
@@ -33,9 +39,9 @@ void QEWindowController::resetTitle()
         m_host.addRecentFile(*url);
 }
 
-void QEWindowController::showOpenFailure(const std::string& path)
+void QEWindowController::showOpenFailure(const std::string& path, const std::string& reason)
 {
-    m_host.runAlert(Alert{format("Fail to open file %@", path), {}, {"OK"}});
+    m_host.runAlert(Alert::notice(format("Fail to open file %@", path), reason));
 }
 
 std::optional<std::string> QEWindowController::askSaveLocation()
@@ -59,10 +65,15 @@ void QEWindowController::windowDidLoad(const std::optional<std::string>& openPat
     }
 
     if (auto path = ctx.userDefaults().string(kLastSavedPathKey)) {
-        if (loadFile(*path)) {
+        std::string reason;
+        if (loadFile(*path, &reason)) {
             resetTitle();
         } else {
-            showOpenFailure(*path);
+            // The handed-over file did not load: it must not stay the save location, or the
+            // next save would write the empty workspace over it.
+            setSaveURL(std::nullopt);
+            resetTitle();
+            showOpenFailure(*path, reason);
             ctx.userDefaults().remove(kLastSavedPathKey);
         }
     }
@@ -70,9 +81,9 @@ void QEWindowController::windowDidLoad(const std::optional<std::string>& openPat
         onWorkspaceReplaced();
 }
 
-bool QEWindowController::loadFile(const std::string& path)
+bool QEWindowController::loadFile(const std::string& path, std::string* reason)
 {
-    if (!m_document.loadFile(path))
+    if (!m_document.loadFile(path, reason))
         return false;
     resetTitle();
     if (onWorkspaceReplaced)
@@ -83,11 +94,10 @@ bool QEWindowController::loadFile(const std::string& path)
 void QEWindowController::newDocument()
 {
     AppContext& ctx = AppContext::current();
-    if (m_host.runAlert(Alert{"Do you really want to start a new workspace?", {}, {"Yes", "No"}}) != 0)
+    if (m_host.runAlert(Alert::confirm("Do you really want to start a new workspace?")) != 0)
         return;
     if (ctx.isModified() && !m_document.saveURL()) {
-        const int answer =
-            m_host.runAlert(Alert{"You haven't save your workspace yet, save first?", {}, {"Save", "Don't save", "Cancel"}});
+        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save first?"));
         if (answer == 2)
             return;
         if (answer == 0)
@@ -104,8 +114,9 @@ void QEWindowController::openDocument()
     auto path = m_host.chooseOpenFile(workspaceFileOptions("Open Workspace"));
     if (!path || path->empty())
         return;
-    if (!loadFile(*path))
-        showOpenFailure(*path);
+    std::string reason;
+    if (!loadFile(*path, &reason))
+        showOpenFailure(*path, reason);
 }
 
 void QEWindowController::saveDocument()
@@ -117,7 +128,8 @@ void QEWindowController::saveDocument()
         }
     }
     AppContext::current().setModified(true);
-    m_document.autoSaveAll();
+    if (!m_document.autoSaveAll() && m_document.saveURL() && !m_document.lastSaveError().empty())
+        m_host.runAlert(Alert::notice(format("Fail to save file %@", *m_document.saveURL()), m_document.lastSaveError()));
 }
 
 void QEWindowController::saveDocumentAs()
@@ -137,15 +149,15 @@ bool QEWindowController::openFile(const std::string& path)
         ctx.setModified(true);
         m_document.autoSaveAll();
     } else {
-        const int answer = m_host.runAlert(
-            Alert{"You haven't save your workspace yet, save now?", {}, {"Save", "Don't save", "Cancel"}});
+        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save now?"));
         if (answer == 2)
             return false;
         if (answer == 0)
             saveDocument();
     }
-    if (!loadFile(path))
-        showOpenFailure(path);
+    std::string reason;
+    if (!loadFile(path, &reason))
+        showOpenFailure(path, reason);
     return true;
 }
 
@@ -153,8 +165,7 @@ bool QEWindowController::windowShouldClose()
 {
     AppContext& ctx = AppContext::current();
     if (ctx.isModified() && !m_document.saveURL()) {
-        const int answer = m_host.runAlert(
-            Alert{"You haven't save your workspace yet, save before quit?", {}, {"Save", "Don't save", "Cancel"}});
+        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save before quit?"));
         if (answer == 1)
             return true;
         if (answer == 2)
@@ -177,7 +188,9 @@ bool QEWindowController::closeAfterSave()
     const auto& url = m_document.saveURL();
     if (!AppContext::current().isModified() || !url)
         return true;
-    return m_host.runAlert(Alert{format("Fail to save file %@", *url), {}, {"Don't Quit", "Quit Anyway"}}) == 1;
+    Alert alert = Alert::choice(format("Fail to save file %@", *url), {"Don't Quit", "Quit Anyway"}, 0, 0);
+    alert.informativeText = m_document.lastSaveError();
+    return m_host.runAlert(alert) == 1;
 }
 
 }  // namespace vantor

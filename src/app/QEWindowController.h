@@ -43,7 +43,8 @@ public:
     // A workspace file handed over by the system while running. Returns false when the user
     // cancelled.
     bool openFile(const std::string& path);
-    bool loadFile(const std::string& path);
+    // Reads a workspace file; on failure `reason` says why.
+    bool loadFile(const std::string& path, std::string* reason = nullptr);
     // Whether the window may close (after saving or the user's choice).
     bool windowShouldClose();
 
@@ -51,7 +52,7 @@ public:
     std::function<void()> onWorkspaceReplaced;
 
 private:
-    void showOpenFailure(const std::string& path);
+    void showOpenFailure(const std::string& path, const std::string& reason);
     std::optional<std::string> askSaveLocation();
     bool closeAfterSave();
 

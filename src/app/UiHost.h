@@ -6,12 +6,31 @@
 
 namespace vantor {
 
-// A modal alert: a fixed message, an optional informative text and up to three buttons; the
-// first button is the default.
+// A modal alert: a fixed message, an optional informative text and up to three buttons. The
+// alert names its default button (Enter) and its cancel button (Escape, or closing the alert);
+// the cancel button is always the choice that keeps the user's data.
 struct Alert {
     std::string message;
     std::string informativeText;
     std::vector<std::string> buttons;  // e.g. {"Yes", "No"}; empty means {"OK"}
+    int defaultButton = 0;
+    int cancelButton = 0;
+
+    // A notice with the single button "OK".
+    static Alert notice(std::string message, std::string informativeText = {})
+    {
+        return Alert{std::move(message), std::move(informativeText), {"OK"}, 0, 0};
+    }
+    // "Yes" (default) and "No"; Escape answers No.
+    static Alert confirm(std::string message)
+    {
+        return Alert{std::move(message), {}, {"Yes", "No"}, 0, 1};
+    }
+    // Buttons with an explicit default and cancel choice.
+    static Alert choice(std::string message, std::vector<std::string> buttons, int defaultButton, int cancelButton)
+    {
+        return Alert{std::move(message), {}, std::move(buttons), defaultButton, cancelButton};
+    }
 };
 
 struct FileDialogOptions {
@@ -26,7 +45,8 @@ class UiHost {
 public:
     virtual ~UiHost() = default;
 
-    // Shows the alert modally and gives the index of the button pressed.
+    // Shows the alert modally and gives the index of the button pressed; Escape or closing
+    // the alert gives the alert's cancelButton.
     virtual int runAlert(const Alert& alert) = 0;
     virtual std::optional<std::string> chooseSaveFile(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> chooseOpenFile(const FileDialogOptions& options) = 0;

@@ -37,17 +37,23 @@ int QtUiHost::runAlert(const Alert& alert)
     if (!alert.informativeText.empty())
         box.setInformativeText(q(alert.informativeText));
     std::vector<std::string> buttons = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
-    std::vector<QAbstractButton*> made;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        made.push_back(box.addButton(q(buttons[i]), role));
+    const int count = static_cast<int>(buttons.size());
+    const int defaultIndex = alert.defaultButton >= 0 && alert.defaultButton < count ? alert.defaultButton : 0;
+    const int cancelIndex = alert.cancelButton >= 0 && alert.cancelButton < count ? alert.cancelButton : 0;
+    // The roles only order the buttons; which one Enter and Escape press is set explicitly,
+    // so Qt never picks a lone reject button as the Escape answer.
+    std::vector<QPushButton*> made;
+    for (int i = 0; i < count; ++i) {
+        auto role = i == cancelIndex && i != defaultIndex ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        made.push_back(box.addButton(q(buttons[static_cast<std::size_t>(i)]), role));
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(made.front()));
+    box.setDefaultButton(made[static_cast<std::size_t>(defaultIndex)]);
+    box.setEscapeButton(made[static_cast<std::size_t>(cancelIndex)]);
     box.exec();
-    for (std::size_t i = 0; i < made.size(); ++i)
-        if (box.clickedButton() == made[i])
-            return static_cast<int>(i);
-    return static_cast<int>(made.size()) - 1;
+    for (int i = 0; i < count; ++i)
+        if (box.clickedButton() == made[static_cast<std::size_t>(i)])
+            return i;
+    return cancelIndex;
 }
 
 std::optional<std::string> QtUiHost::chooseSaveFile(const FileDialogOptions& options)

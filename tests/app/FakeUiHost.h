@@ -12,7 +12,7 @@ namespace vantor {
 // Answers the window logic's questions from a script and records what it showed.
 class FakeUiHost final : public UiHost {
 public:
-    std::deque<int> alertAnswers;  // button index per alert; none left means the default (0)
+    std::deque<int> alertAnswers;  // button index per alert; none left means the alert's default
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<Alert> alerts;
     std::string clipboard;
@@ -23,7 +23,7 @@ public:
     {
         alerts.push_back(alert);
         if (alertAnswers.empty())
-            return 0;
+            return alert.defaultButton;
         int a = alertAnswers.front();
         alertAnswers.pop_front();
         return a;

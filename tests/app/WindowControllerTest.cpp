@@ -229,3 +229,79 @@ TEST(WindowController, HandedOverFileWhileRunning)
     EXPECT_TRUE(g.controller.openFile(g.dir.file("missing.vantor")));
     EXPECT_EQ(g.alertTexts().back(), "Fail to open file " + g.dir.file("missing.vantor"));
 }
+
+TEST(WindowController, AFileThatFailedToLoadAtStartIsNeverWritten)
+{
+    Fixture f;
+    f.ctx.userDefaults().setString(QEWindowController::kAlreadyExecutedKey, "1");
+    const std::string damaged = f.dir.file("damaged.vantor");
+    const std::string bytes(2000, 'x');
+    test::writeFile(damaged, bytes);
+
+    f.controller.windowDidLoad(damaged);
+    ASSERT_EQ(f.host.alerts.size(), 1u);
+    EXPECT_EQ(f.host.alerts[0].message, "Fail to open file " + damaged);
+    EXPECT_FALSE(f.host.alerts[0].informativeText.empty());  // the reason
+    EXPECT_FALSE(f.controller.saveURL());
+    EXPECT_EQ(f.host.title, "Vantor (Untitled)");
+
+    // Edits, the timer and closing with "Don't save" leave the damaged file alone.
+    f.controller.projects().reloadProjects({project("New")});
+    f.ctx.setModified(true);
+    f.controller.autoSaveAll();
+    f.host.alertAnswers = {1};
+    EXPECT_TRUE(f.controller.windowShouldClose());
+    EXPECT_EQ(test::readFile(damaged), bytes);
+}
+
+TEST(WindowController, AlertsNameTheChoiceThatKeepsData)
+{
+    // What Escape answers for each alert the document commands show.
+    Fixture f;
+    f.controller.projects().reloadProjects({project("P")});
+    f.ctx.setModified(true);
+    f.host.alertAnswers = {1, 0, 2};
+    f.controller.newDocument();  // asks "Do you really...": No
+    f.controller.newDocument();  // Yes (default), then the save question: Cancel
+    f.controller.setSaveURL(f.dir.file("gone/c.vantor"));
+    f.host.alertAnswers = {0};
+    EXPECT_FALSE(f.controller.windowShouldClose());
+    ASSERT_EQ(f.host.alerts.size(), 4u);
+
+    struct Expect {
+        std::string message;
+        std::vector<std::string> buttons;
+        std::string cancel;
+    };
+    const std::vector<Expect> expected = {
+        {"Do you really want to start a new workspace?", {"Yes", "No"}, "No"},
+        {"Do you really want to start a new workspace?", {"Yes", "No"}, "No"},
+        {"You haven't save your workspace yet, save first?", {"Save", "Don't save", "Cancel"}, "Cancel"},
+        {"Fail to save file " + f.dir.file("gone/c.vantor"), {"Don't Quit", "Quit Anyway"}, "Don't Quit"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Alert& a = f.host.alerts[i];
+        SCOPED_TRACE(a.message);
+        EXPECT_EQ(a.message, expected[i].message);
+        EXPECT_EQ(a.buttons, expected[i].buttons);
+        EXPECT_EQ(a.buttons[static_cast<std::size_t>(a.cancelButton)], expected[i].cancel);
+        EXPECT_EQ(a.defaultButton, 0);
+    }
+    // The failed save says why.
+    EXPECT_FALSE(f.host.alerts[3].informativeText.empty());
+}
+
+TEST(WindowController, AnExplicitSaveThatFailsSaysSo)
+{
+    Fixture f;
+    f.controller.projects().reloadProjects({project("P")});
+    f.controller.setSaveURL(f.dir.file("gone/c.vantor"));
+    f.controller.saveDocument();
+    ASSERT_EQ(f.host.alerts.size(), 1u);
+    EXPECT_EQ(f.host.alerts[0].message, "Fail to save file " + f.dir.file("gone/c.vantor"));
+    EXPECT_EQ(f.host.alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(f.ctx.isModified());
+    // The timer stays silent.
+    f.controller.autoSaveAll();
+    EXPECT_EQ(f.host.alerts.size(), 1u);
+}

@@ -112,3 +112,18 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<Format
 }
 
 }  // namespace vantor
+
+namespace vantor {
+
+std::string byteCountText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    if (bytes >= kGiB && bytes % kGiB == 0)
+        return std::to_string(bytes / kGiB) + " GiB";
+    if (bytes >= kMiB && bytes % kMiB == 0)
+        return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace vantor

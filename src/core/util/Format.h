@@ -62,3 +62,10 @@ std::string format(std::string_view pattern, const Args&... args)
 }
 
 }  // namespace vantor
+
+namespace vantor {
+
+// A byte count for messages: "256 MiB", "1 GiB", "1500 bytes".
+std::string byteCountText(std::uint64_t bytes);
+
+}  // namespace vantor

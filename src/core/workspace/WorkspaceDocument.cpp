@@ -4,36 +4,54 @@
 #include "json/JsonWriter.h"
 #include "model/GlobalSetting.h"
 #include "runtime/AppContext.h"
+#include "util/Format.h"
 #include "workspace/WorkspaceArchive.h"
 
 namespace vantor {
 
 namespace {
 
-// Streams the JSON text into the zip entry.
+// Streams the JSON text into the zip entry, counting it against the size the loader accepts.
 class EntrySink final : public JsonSink {
 public:
-    explicit EntrySink(ArchiveSink& entry) : m_entry(entry) {}
-    bool write(const char* data, std::size_t size) override { return m_entry.write(data, size); }
+    EntrySink(ArchiveSink& entry, std::size_t maxBytes) : m_entry(entry), m_left(maxBytes) {}
+    bool write(const char* data, std::size_t size) override
+    {
+        if (size > m_left) {
+            m_tooLarge = true;
+            return false;
+        }
+        m_left -= size;
+        return m_entry.write(data, size);
+    }
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     ArchiveSink& m_entry;
+    std::size_t m_left;
+    bool m_tooLarge = false;
 };
 
 }  // namespace
 
-bool writeWorkspaceFile(const std::string& path, const JsonValue& workspaceDictionary, std::string* error)
+bool writeWorkspaceFile(const std::string& path, const JsonValue& workspaceDictionary, std::string* error,
+                        std::size_t maxBytes)
 {
     bool encoded = true;
+    bool tooLarge = false;
     const bool written = writeWorkspaceArchive(
         path,
         [&](ArchiveSink& entry) {
-            EntrySink sink(entry);
+            EntrySink sink(entry, maxBytes);
             encoded = writeJson(workspaceDictionary, sink);
+            tooLarge = sink.tooLarge();
             return encoded;
         },
         error);
-    if (!encoded && error && error->empty())
+    // A file the loader would refuse is never written: the old file stays as it was.
+    if (tooLarge && error)
+        *error = format("the workspace is larger than the %@ a workspace file may hold", byteCountText(maxBytes));
+    else if (!encoded && error && error->empty())
         *error = "the workspace holds text that is not valid UTF-8";
     return written;
 }
@@ -81,6 +99,7 @@ bool WorkspaceDocument::autoSaveAll()
     if (m_saveURL && !m_saveURL->empty()) {
         vlog("auto saving...");
         std::string error;
+        m_lastSaveError.clear();
         if (writeWorkspaceFile(*m_saveURL, workspaceDictionary(), &error)) {
             ctx.userDefaults().setString(kLastSavedPathKey, *m_saveURL);
             ctx.userDefaults().synchronize();
@@ -89,6 +108,7 @@ bool WorkspaceDocument::autoSaveAll()
             written = true;
         } else {
             vlog("auto save failed: " + error);
+            m_lastSaveError = error;
         }
     }
     m_saving = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/WorkspaceProjectList.h"
+#include "workspace/WorkspaceArchive.h"
 
 namespace vantor {
 
@@ -21,6 +22,8 @@ public:
     // defaults are flushed either way.
     void setSaveURL(std::optional<std::string> path);
     bool isSaving() const { return m_saving; }
+    // Why the last write failed (empty after a successful one).
+    const std::string& lastSaveError() const { return m_lastSaveError; }
 
     // Writes the workspace when it is modified and has a file. Only a complete write clears
     // the modified flag; a failed one leaves the old file and the flag as they were (the next
@@ -40,10 +43,13 @@ private:
     WorkspaceProjectList m_projects;
     std::optional<std::string> m_saveURL;
     bool m_saving = false;
+    std::string m_lastSaveError;
 };
 
-// Writes the dictionary into a workspace file (atomically; see writeWorkspaceArchive).
-bool writeWorkspaceFile(const std::string& path, const JsonValue& workspaceDictionary, std::string* error = nullptr);
+// Writes the dictionary into a workspace file (atomically; see writeWorkspaceArchive). A text
+// over `maxBytes` (the size the loader accepts) is not written at all and the old file stays.
+bool writeWorkspaceFile(const std::string& path, const JsonValue& workspaceDictionary, std::string* error = nullptr,
+                        std::size_t maxBytes = kDefaultMaxWorkspaceBytes);
 // Reads a workspace file's dictionary: nothing for any failure, with the reason in `error`.
 std::optional<JsonValue> readWorkspaceFile(const std::string& path, std::string* error = nullptr);
 

@@ -252,3 +252,30 @@ TEST(WorkspaceDocument, SaveKilledAtAnyMomentLeavesOldOrNewFile)
         EXPECT_TRUE(text == oldText || text == newText) << fraction;
     }
 }
+
+TEST(WorkspaceDocument, NeverWritesAFileTheLoaderWouldRefuse)
+{
+    AppContext ctx;
+    TempDir dir;
+    const std::string path = dir.file("w.vantor");
+    WorkspaceDocument doc;
+    doc.projects().reloadProjects({project("Small")});
+    doc.setSaveURL(path);
+    ctx.setModified(true);
+    ASSERT_TRUE(doc.autoSaveAll());
+    const std::string before = test::readFile(path);
+
+    WorkspaceProjectList bigList;
+    bigList.reloadProjects({project("Big", 200'000)});
+    const JsonValue big = bigList.workspaceDictionary(JsonValue::object());
+    std::string error;
+    EXPECT_FALSE(writeWorkspaceFile(path, big, &error, 100'000));
+    EXPECT_NE(error.find("larger than the 100000 bytes"), std::string::npos) << error;
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path(), path);  // no temporary left
+
+    // Right at the limit the file is written and reads back under the same limit.
+    const std::string text = toJsonText(big).value();
+    ASSERT_TRUE(writeWorkspaceFile(path, big, &error, text.size()));
+    EXPECT_TRUE(readWorkspaceArchive(path, text.size()).ok);
+}
