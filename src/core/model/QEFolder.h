@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "model/QEObject.h"
+#include "util/CaseFold.h"
 
 namespace vantor {
 
@@ -30,11 +31,13 @@ public:
     const std::string& filterKeyword() const { return m_filterKeyword; }
 
     // Stores the keyword and recomputes the filtered children: a child passes when the
-    // keyword is empty or its lower-cased name contains the keyword (which is not converted).
+    // keyword is empty or its name contains the keyword, both compared case-folded (all of
+    // Unicode, not only ASCII letters).
     void filterChildren(const std::string& keyword)
     {
         std::lock_guard lock(m_lock);
         m_filterKeyword = keyword;
+        m_foldedKeyword = caseFolded(keyword);
         refilterLocked();
     }
     void refilterChildren()
@@ -67,11 +70,7 @@ private:
                 m_children.push_back(c);
                 continue;
             }
-            std::string lower = c->name();
-            for (char& ch : lower)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = static_cast<char>(ch - 'A' + 'a');
-            if (lower.find(m_filterKeyword) != std::string::npos)
+            if (containsFolded(c->name(), m_foldedKeyword))
                 m_children.push_back(c);
         }
     }
@@ -80,6 +79,7 @@ private:
     ChildList m_children;
     QEProject* m_project = nullptr;
     std::string m_filterKeyword;
+    std::string m_foldedKeyword;
     mutable std::mutex m_lock;
 };
 

@@ -239,6 +239,25 @@ TEST(Project, FolderFilter)
     EXPECT_EQ(names(project->apis()->children()), (std::vector<std::string>{"User", "Status", "Bonus"}));
     project->apis()->filterChildren("");
     EXPECT_EQ(project->apis()->children().size(), 4u);
+
+    // Case is ignored for all of Unicode, on the name and on the keyword.
+    project->insertApis({makeApi("Übersicht"), makeApi("STRASSE"), makeApi("Ωmega")});
+    struct Case {
+        const char* keyword;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"üb", {"Übersicht"}},
+        {"ÜB", {"Übersicht"}},
+        {"u\xCC\x88" "b", {"\xC3\x9C" "bersicht"}},  // u + combining diaeresis
+        {"straße", {"STRASSE"}},
+        {"ωME", {"Ωmega"}},
+        {"\xFF", {}},  // not UTF-8: nothing matches, nothing breaks
+    };
+    for (const auto& c : cases) {
+        project->apis()->filterChildren(c.keyword);
+        EXPECT_EQ(names(project->apis()->children()), c.found) << c.keyword;
+    }
 }
 
 TEST(WorkspaceProjects, RowsUniqueNamesAndUndoPlacement)
