@@ -73,7 +73,9 @@ std::string gzipCompress(std::string_view data)
 
 // Shuts down the server's socket of one connection, found by its two ports, so the client sees
 // the connection close without an answer. httplib gives handlers no access to the socket.
-void dropConnection(int localPort, int remotePort)
+// The server's socket of one connection, found by its two ports; -1 when none. httplib gives
+// handlers no access to the socket.
+int connectionSocket(int localPort, int remotePort)
 {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
@@ -89,9 +91,84 @@ void dropConnection(int localPort, int remotePort)
         const auto* l = reinterpret_cast<const sockaddr_in*>(&local);
         const auto* p = reinterpret_cast<const sockaddr_in*>(&peer);
         if (ntohs(l->sin_port) == localPort && ntohs(p->sin_port) == remotePort)
-            ::shutdown(fd, SHUT_RDWR);
+            return fd;
     }
+    return -1;
 }
+
+// Shuts the connection down, so the client sees it close without an answer.
+void dropConnection(int localPort, int remotePort)
+{
+    const int fd = connectionSocket(localPort, remotePort);
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+// A gzip stream of `total` zero bytes, made without compressing them all: one mebibyte of
+// zeros deflated after a full flush always gives the same bytes, so the stream is that piece
+// repeated, with the checksum combined arithmetically.
+class GzipZeros final {
+public:
+    explicit GzipZeros(std::uint64_t total) : m_total(total)
+    {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+        const std::string zeros(kPiece, '\0');
+        m_piece = run(stream, zeros, Z_FULL_FLUSH);
+        m_tail = run(stream, {}, Z_FINISH);
+        deflateEnd(&stream);
+        const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kPiece);
+        uLong crc = crc32(0, nullptr, 0);
+        for (std::uint64_t i = 0; i < pieces(); ++i)
+            crc = crc32_combine(crc, pieceCrc, kPiece);
+        m_tail += le32(static_cast<std::uint32_t>(crc));
+        m_tail += le32(static_cast<std::uint32_t>(pieces() * kPiece));
+    }
+
+    std::uint64_t size() const { return 10 + m_piece.size() * pieces() + m_tail.size(); }
+
+    // The next bytes of the stream from `offset`; empty at its end.
+    std::string_view at(std::uint64_t offset) const
+    {
+        static const std::string header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+        if (offset < header.size())
+            return std::string_view(header).substr(offset);
+        offset -= header.size();
+        const std::uint64_t body = m_piece.size() * pieces();
+        if (offset < body)
+            return std::string_view(m_piece).substr(offset % m_piece.size());
+        offset -= body;
+        return offset < m_tail.size() ? std::string_view(m_tail).substr(offset) : std::string_view();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    std::uint64_t pieces() const { return (m_total + kPiece - 1) / kPiece; }
+
+    static std::string run(z_stream& stream, std::string_view in, int flush)
+    {
+        std::string out(deflateBound(&stream, static_cast<uLong>(in.size())) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream.avail_in = static_cast<uInt>(in.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    }
+    static std::string le32(std::uint32_t v)
+    {
+        std::string out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    }
+
+    std::uint64_t m_total;
+    std::string m_piece;
+    std::string m_tail;
+};
 
 std::string_view trim(std::string_view s)
 {
@@ -139,6 +216,20 @@ std::size_t ReceivedRequest::headerCount(std::string_view name) const
     for (const auto& header : headers)
         count += equalsIgnoringCase(header.first, name) ? 1 : 0;
     return count;
+}
+
+void TestHttpServer::replyRaw(const httplib::Request& request, std::string_view bytes)
+{
+    const int fd = connectionSocket(request.local_port, request.remote_port);
+    if (fd < 0)
+        return;
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            break;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 std::vector<MultipartPart> parseMultipart(std::string_view body, std::string_view contentType)
@@ -468,6 +559,31 @@ void TestHttpServer::addReadyMadeRoutes()
     });
 
     Get("/drop", [](const Request& req, Response&) { dropConnection(req.local_port, req.remote_port); });
+
+    Get(R"(/gzip-zeros/(\d+))", [](const Request& req, Response& res) {
+        auto stream = std::make_shared<GzipZeros>(std::stoull(req.matches[1]) << 20);
+        res.set_header("Content-Encoding", "gzip");
+        // Fixed-length providers keep httplib from compressing (and buffering) once more.
+        const std::string charset = req.get_param_value("charset");
+        const std::string type = charset.empty() ? "application/json" : "application/json; charset=" + charset;
+        res.set_content_provider(stream->size(), type,
+                                 [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     const std::string_view next = stream->at(offset);
+                                     return sink.write(next.data(), std::min(next.size(), length));
+                                 });
+    });
+
+    Get(R"(/trickle/(\d+)/(\d+))", [this](const Request& req, Response& res) {
+        // `count` bytes, one every `ms` milliseconds: slow, but never silent for long.
+        const int count = std::stoi(req.matches[1]);
+        const auto every = std::chrono::milliseconds(std::stoi(req.matches[2]));
+        res.set_content_provider(static_cast<std::size_t>(count), "application/json",
+                                 [this, count, every](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     pause(every);
+                                     const bool last = offset + 1 == static_cast<std::size_t>(count);
+                                     return sink.write(offset == 0 ? "[" : (last ? "]" : " "), 1);
+                                 });
+    });
 
     Get(R"(/bytes/(\d+))", [](const Request& req, Response& res) {
         const std::size_t count = std::stoul(req.matches[1]);

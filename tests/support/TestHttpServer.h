@@ -65,6 +65,9 @@ std::vector<MultipartPart> parseMultipart(std::string_view body, std::string_vie
 //   /stall              headers, then nothing until the server stops
 //   /drop               closes the connection without answering
 //   /bytes/<n>          n bytes of a fixed pattern (byte i is 'a' + i % 26), honouring Range
+//   /gzip-zeros/<MiB>   a gzip stream (Content-Encoding: gzip) of that many MiB of zeros; small on
+//                       the wire, a compression bomb once decoded; ?charset=X names a charset
+//   /trickle/<n>/<ms>   n bytes of JSON, one every ms milliseconds
 class TestHttpServer final {
 public:
     using Handler = httplib::Server::Handler;
@@ -107,6 +110,11 @@ public:
 
     // Waits up to `duration`, returning early once the server stops; for handlers that delay.
     void pause(std::chrono::milliseconds duration);
+
+    // Writes `bytes` as they are onto the request's connection, in place of any answer, and
+    // closes it: for replies no HTTP server would give (a header block cut short, a giant
+    // header line). Call it from a handler.
+    static void replyRaw(const httplib::Request& request, std::string_view bytes);
 
     // A port on 127.0.0.1 where nothing listens (bound and released just now).
     static int closedPort();

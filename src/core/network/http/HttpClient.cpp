@@ -1,18 +1,22 @@
 #include "network/http/HttpClient.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "network/http/ContentDecoder.h"
 #include "network/http/CurlHolder.h"
 #include "network/http/HttpFormEncoding.h"
 #include "network/http/HttpTextDecoding.h"
@@ -27,6 +31,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 20;
 constexpr auto kIdlePoll = std::chrono::milliseconds(1000);
+// How many decoded body bytes one transfer may produce in one round of the worker: a highly
+// compressed response must not keep the worker from reading the others (and from seeing that
+// they are alive). Compressed bytes waiting to be decoded are capped too; past the cap the
+// transfer is paused until its decoding catches up.
+constexpr std::uint64_t kRoundBudget = std::uint64_t{4} << 20;
+constexpr std::size_t kMaxPendingCompressed = std::size_t{4} << 20;
+// curl refuses a header line longer than this and reports it as "Out of memory".
+constexpr std::size_t kCurlMaxHeaderLine = 100 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -81,6 +93,36 @@ struct HttpClientCore {
     // Main thread only.
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, std::weak_ptr<HttpTransferImpl>> live;
+
+    // Completions with a large body on their way to the main thread: the finisher thread does
+    // their slow part (joining and decoding the body).
+    std::mutex finishMutex;
+    std::condition_variable finishCv;
+    std::deque<std::function<void()>> finishing;
+    bool finishStopping = false;
+
+    void finish(std::function<void()> task)
+    {
+        std::lock_guard lock(finishMutex);
+        finishing.push_back(std::move(task));
+        finishCv.notify_one();
+    }
+
+    void runFinisher()
+    {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(finishMutex);
+                finishCv.wait(lock, [this] { return finishStopping || !finishing.empty(); });
+                if (finishStopping)
+                    return;
+                task = std::move(finishing.front());
+                finishing.pop_front();
+            }
+            task();
+        }
+    }
 
     void wakeLocked()
     {
@@ -149,6 +191,102 @@ private:
 
 namespace {
 
+// A body as it arrives: the first mebibyte in a string that is handed over as it is, the rest in
+// pieces mapped straight from the system. Appending never moves what came before, so receiving
+// a large body costs the worker no reallocation copies and no more memory than has arrived (a
+// Content-Length is only a claim). A large body is joined once, on the finisher, giving each
+// piece back to the system as soon as it is copied, so the join adds little to the peak.
+class BodyBuffer final {
+public:
+    static constexpr std::size_t kFirst = std::size_t{1} << 20;
+
+    BodyBuffer() = default;
+    BodyBuffer(BodyBuffer&&) noexcept = default;
+    BodyBuffer& operator=(BodyBuffer&&) noexcept = default;
+
+    void append(const char* data, std::size_t size)
+    {
+        if (m_pieces.empty()) {
+            const std::size_t take = std::min(size, kFirst - m_first.size());
+            m_first.append(data, take);
+            data += take;
+            size -= take;
+        }
+        while (size > 0) {
+            if (m_pieces.empty() || m_pieces.back().size == kPiece)
+                m_pieces.emplace_back();
+            Piece& piece = m_pieces.back();
+            const std::size_t take = std::min(size, kPiece - piece.size);
+            std::memcpy(piece.data + piece.size, data, take);
+            piece.size += take;
+            data += take;
+            size -= take;
+        }
+    }
+    void clear()
+    {
+        m_first.clear();
+        m_pieces.clear();
+    }
+    // Whether the body is one piece that is handed over without a copy.
+    bool isSmall() const { return m_pieces.empty(); }
+
+    std::string join() &&
+    {
+        if (m_pieces.empty())
+            return std::move(m_first);
+        std::size_t total = m_first.size();
+        for (const auto& piece : m_pieces)
+            total += piece.size;
+        std::string out;
+        out.reserve(total);
+        out += m_first;
+        std::string().swap(m_first);
+        for (auto& piece : m_pieces) {
+            out.append(piece.data, piece.size);
+            piece.release();
+        }
+        m_pieces.clear();
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{4} << 20;
+
+    struct Piece {
+        char* data = nullptr;
+        std::size_t size = 0;
+        Piece()
+        {
+            void* p = ::mmap(nullptr, kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            data = static_cast<char*>(p);
+        }
+        Piece(Piece&& other) noexcept : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}
+        Piece& operator=(Piece&& other) noexcept
+        {
+            if (this != &other) {
+                release();
+                data = std::exchange(other.data, nullptr);
+                size = std::exchange(other.size, 0);
+            }
+            return *this;
+        }
+        ~Piece() { release(); }
+        void release()
+        {
+            if (data)
+                ::munmap(data, kPiece);
+            data = nullptr;
+            size = 0;
+        }
+    };
+
+    std::string m_first;
+    std::vector<Piece> m_pieces;
+};
+
 // One running transfer on the worker: the easy handle and what its callbacks collect.
 struct Exchange {
     std::shared_ptr<HttpTransferImpl> transfer;
@@ -159,8 +297,19 @@ struct Exchange {
     int statusCode = 0;
     HttpHeaders headers;
     bool headerBlockDone = false;
-    std::string body;
+    BodyBuffer body;
     std::uint64_t bodyBytes = 0;
+    std::uint64_t maxBodyBytes = HttpClient::kDefaultMaxBodyBytes;
+    bool tooLarge = false;
+    // Set when a callback could not take what curl gave it (memory ran out); no exception
+    // ever leaves a callback into curl.
+    std::string callbackError;
+
+    // The response's content coding, undone by the worker a share at a time (curl hands over
+    // the bytes as they came); paused while too much waits to be decoded.
+    std::unique_ptr<ContentDecoder> decoder;
+    bool decoderChecked = false;
+    bool paused = false;
 
     // Download to a file.
     std::string downloadPath;
@@ -216,10 +365,21 @@ struct Exchange {
         return file != nullptr;
     }
 
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept
     {
         auto* ex = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
+        try {
+            return ex->takeHeaderLine(data, length);
+        } catch (const std::exception&) {
+            ex->callbackError = "Out of memory while reading the response headers";
+            return 0;  // anything but length aborts the transfer
+        }
+    }
+
+    std::size_t takeHeaderLine(char* data, std::size_t length)
+    {
+        Exchange* ex = this;
         ex->touch();
         const std::string_view line = trimmed(std::string_view(data, length));
         if (line.starts_with("HTTP/")) {
@@ -234,6 +394,9 @@ struct Exchange {
             ex->headerBlockDone = false;
             ex->body.clear();
             ex->bodyBytes = 0;
+            ex->tooLarge = false;
+            ex->decoder.reset();
+            ex->decoderChecked = false;
             return length;
         }
         if (ex->headerBlockDone)
@@ -254,28 +417,67 @@ struct Exchange {
         return length;
     }
 
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept
     {
         auto* ex = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
-        ex->touch();
-        if (ex->writesToFile()) {
-            if (!ex->file && !ex->openFile())
-                return CURL_WRITEFUNC_ERROR;
-            if (std::fwrite(data, 1, length, ex->file) != length)
-                return CURL_WRITEFUNC_ERROR;
-        } else {
-            if (ex->body.empty()) {
-                // Reserve for an uncompressed body of announced size; saves copies on big responses.
-                curl_off_t announced = -1;
-                curl_easy_getinfo(ex->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-                if (announced > 0 && !ex->headerValue("Content-Encoding") && announced < (curl_off_t(1) << 32))
-                    ex->body.reserve(static_cast<std::size_t>(announced));
-            }
-            ex->body.append(data, length);
+        try {
+            return ex->takeBody(data, length);
+        } catch (const std::exception&) {
+            ex->callbackError = "Out of memory while receiving the response";
+            return CURL_WRITEFUNC_ERROR;
         }
-        ex->bodyBytes += length;
+    }
+
+    // Body bytes as they come off the wire.
+    std::size_t takeBody(const char* data, std::size_t length)
+    {
+        touch();
+        if (!decoderChecked) {
+            decoderChecked = true;
+            if (const std::string* coding = headerValue("Content-Encoding"))
+                decoder = ContentDecoder::forEncoding(*coding);
+        }
+        if (!decoder)
+            return takeDecoded(data, length) ? length : CURL_WRITEFUNC_ERROR;
+        if (decoder->pending() >= kMaxPendingCompressed) {
+            paused = true;  // curl keeps these bytes and hands them over again when resumed
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        decoder->add(data, length);
         return length;
+    }
+
+    // Decoded body bytes: into the download file or the body, counted against the limit as
+    // they arrive, so a compression bomb stops early.
+    bool takeDecoded(const char* data, std::size_t length)
+    {
+        if (writesToFile()) {
+            if (!file && !openFile())
+                return false;
+            if (std::fwrite(data, 1, length, file) != length)
+                return false;
+        } else {
+            if (length > maxBodyBytes - bodyBytes) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+        }
+        bodyBytes += length;
+        return true;
+    }
+
+    // Decodes this round's share of the waiting compressed bytes.
+    ContentDecoder::Step decodeShare()
+    {
+        if (!decoder || decoder->pending() == 0)
+            return ContentDecoder::Step::Done;
+        const auto step = decoder->decode(kRoundBudget, [this](const char* data, std::size_t size) {
+            return takeDecoded(data, size);
+        });
+        touch();
+        return step;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
@@ -312,12 +514,17 @@ public:
     {
         while (takeCommands()) {
             startWaiting();
+            // Everything that had arrived when the round started is read in this round, so a
+            // transfer that shows no progress by its end had none before the round began:
+            // that instant is what its time-out is measured against, however long the round.
+            const auto roundStart = SteadyClock::now();
             int stillRunning = 0;
             curl_multi_perform(m_multi.get(), &stillRunning);
             collectCompletions();
-            checkTimeouts();
-            if (canStartMore())
-                continue;  // a slot came free: fill it before waiting
+            decodeShares();
+            checkTimeouts(roundStart);
+            if (canStartMore() || hasDecodingWork())
+                continue;  // a slot came free or bytes wait to be decoded: no need to wait
             curl_multi_poll(m_multi.get(), nullptr, 0, pollTimeoutMs(), nullptr);
         }
         shutDown();
@@ -345,8 +552,58 @@ private:
                 curl_multi_remove_handle(m_multi.get(), (*it)->easy.get());
                 m_running.erase(it);
             }
+            std::erase_if(m_draining, [id](const auto& d) { return d.exchange->transfer->id() == id; });
         }
         return true;
+    }
+
+    bool hasDecodingWork() const
+    {
+        return !m_draining.empty() || std::any_of(m_running.begin(), m_running.end(), [](const auto& ex) {
+                   return ex->decoder && ex->decoder->pending() > 0;
+               });
+    }
+
+    static CURLcode codeForDecodeStep(ContentDecoder::Step step)
+    {
+        return step == ContentDecoder::Step::Corrupt ? CURLE_BAD_CONTENT_ENCODING : CURLE_WRITE_ERROR;
+    }
+
+    static bool failed(ContentDecoder::Step step)
+    {
+        return step == ContentDecoder::Step::Corrupt || step == ContentDecoder::Step::Refused;
+    }
+
+    // Each transfer decodes its share of the compressed bytes waiting; a paused one goes on
+    // once it has caught up (curl may hand it its kept bytes right here). A transfer that curl
+    // has finished completes when its last bytes are decoded.
+    void decodeShares()
+    {
+        for (std::size_t i = 0; i < m_running.size();) {
+            Exchange& ex = *m_running[i];
+            const auto step = ex.decodeShare();
+            if (failed(step)) {
+                curl_multi_remove_handle(m_multi.get(), ex.easy.get());
+                std::unique_ptr<Exchange> done = std::move(m_running[i]);
+                m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(i));
+                complete(*done, codeForDecodeStep(step));
+                continue;
+            }
+            if (ex.paused && ex.decoder->pending() < kMaxPendingCompressed) {
+                ex.paused = false;
+                curl_easy_pause(ex.easy.get(), CURLPAUSE_CONT);
+            }
+            ++i;
+        }
+        for (auto it = m_draining.begin(); it != m_draining.end();) {
+            const auto step = it->exchange->decodeShare();
+            if (failed(step) || it->exchange->decoder->pending() == 0) {
+                complete(*it->exchange, failed(step) ? codeForDecodeStep(step) : it->code);
+                it = m_draining.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     std::size_t maxInFlight() const { return static_cast<std::size_t>(std::max(1, m_core->options.maxInFlight)); }
@@ -365,11 +622,12 @@ private:
 
     void failEarly(std::shared_ptr<HttpTransferImpl> transfer, HttpFailure failure, std::string description)
     {
-        HttpResult result;
-        result.failure = failure;
-        result.errorDescription = std::move(description);
-        result.finalUrl = transfer->request().url();
-        post(std::move(transfer), std::move(result));
+        Completed done;
+        done.transfer = std::move(transfer);
+        done.result.failure = failure;
+        done.result.errorDescription = std::move(description);
+        done.result.finalUrl = done.transfer->request().url();
+        post(std::move(done));
     }
 
     void startOne(std::shared_ptr<HttpTransferImpl> transfer)
@@ -406,6 +664,7 @@ private:
         }
 
         auto ex = std::make_unique<Exchange>();
+        ex->maxBodyBytes = m_core->options.maxBodyBytes;
         CURL* h = ex->easy.get();
         if (!h) {
             failEarly(std::move(transfer), HttpFailure::Other, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
@@ -438,7 +697,8 @@ private:
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        // Content codings are undone here, a share at a time (see ContentDecoder).
+        curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(h, CURLOPT_SHARE, m_share.get());
         curl_easy_setopt(h, CURLOPT_USERAGENT, "Vantor/" VANTOR_VERSION);
@@ -468,6 +728,7 @@ private:
     {
         const bool isPost = request.method() == HttpRequest::Method::Post;
         bool userExpect = false;
+        bool userAcceptEncoding = false;
         if (isPost)
             ex.easy.appendHeader("Content-Type", std::string(request.isMultipart() ? kMultipartContentType
                                                                                    : kFormUrlEncodedContentType));
@@ -479,8 +740,11 @@ private:
             if (isPost && equalsIgnoringCase(name, "Content-Type"))
                 continue;
             userExpect = userExpect || equalsIgnoringCase(name, "Expect");
+            userAcceptEncoding = userAcceptEncoding || equalsIgnoringCase(name, "Accept-Encoding");
             ex.easy.appendHeader(name, value);
         }
+        if (!userAcceptEncoding)
+            ex.easy.appendHeader("Accept-Encoding", "gzip, deflate");
         if (!userExpect)
             ex.easy.suppressHeader("Expect");
         ex.easy.applyHeaders();
@@ -552,13 +816,26 @@ private:
                 continue;
             std::unique_ptr<Exchange> ex = std::move(*it);
             m_running.erase(it);
-            complete(*ex, code);
+            if (code == CURLE_OK && ex->decoder && ex->decoder->pending() > 0)
+                m_draining.push_back({std::move(ex), code});  // completes once decoded
+            else
+                complete(*ex, code);
         }
     }
 
+    // A completion on its way: the result, and the raw body still to be decoded off the worker.
+    struct Completed {
+        std::shared_ptr<HttpTransferImpl> transfer;
+        HttpResult result;
+        std::optional<BodyBuffer> body;
+        std::string charset;
+    };
+
     void complete(Exchange& ex, CURLcode code)
     {
-        HttpResult result;
+        Completed done;
+        done.transfer = ex.transfer;
+        HttpResult& result = done.result;
         char* effectiveUrl = nullptr;
         curl_easy_getinfo(ex.easy.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl);
         result.finalUrl = effectiveUrl ? effectiveUrl : ex.transfer->request().url();
@@ -572,13 +849,28 @@ private:
             ex.file = nullptr;
         }
 
-        if (code == CURLE_OK) {
+        // curl ends a reply cut inside its header block as a success; it is a broken connection.
+        if (code == CURLE_OK && !ex.headerBlockDone)
+            code = CURLE_RECV_ERROR;
+
+        if (!ex.callbackError.empty() || ex.tooLarge) {
+            result.failure = ex.tooLarge ? HttpFailure::ResponseTooLarge : HttpFailure::Other;
+            result.errorDescription =
+                ex.tooLarge ? format("The response is larger than the limit of %@", byteCountText(ex.maxBodyBytes))
+                            : ex.callbackError;
+            takeResponse(ex, done, false);
+        } else if (code == CURLE_OUT_OF_MEMORY && !ex.headerBlockDone) {
+            result.failure = HttpFailure::Other;
+            result.errorDescription = format("The server sent a header line longer than %@ bytes",
+                                             static_cast<long>(kCurlMaxHeaderLine));
+            takeResponse(ex, done, false);
+        } else if (code == CURLE_OK) {
             if ((ex.statusCode == 401 && ex.headerValue("WWW-Authenticate")) ||
                 (ex.statusCode == 407 && ex.headerValue("Proxy-Authenticate"))) {
                 result.failure = HttpFailure::AuthenticationNeeded;
                 result.errorDescription = httpFailureDescription(HttpFailure::AuthenticationNeeded);
             }
-            takeResponse(ex, result, true);
+            takeResponse(ex, done, true);
         } else {
             HttpFailure failure = detail::failureForCurlCode(code);
             // curl says "unsupported protocol" both for an unusable redirect target and for a
@@ -592,39 +884,40 @@ private:
             // The status line of a redirect that curl was following belongs to an earlier hop,
             // not to the exchange that failed.
             if (failure == HttpFailure::TooManyRedirects || !ex.isFollowedRedirect())
-                takeResponse(ex, result, false);
+                takeResponse(ex, done, false);
         }
-        post(ex.transfer, std::move(result));
+        post(std::move(done));
     }
 
-    static void takeResponse(Exchange& ex, HttpResult& result, bool withBody)
+    // Moves the response out of the exchange; the body is decoded later, off the worker.
+    static void takeResponse(Exchange& ex, Completed& done, bool withBody)
     {
+        HttpResult& result = done.result;
         result.statusCode = ex.statusCode;
         result.statusLine = std::move(ex.statusLine);
         result.headers = std::move(ex.headers);
         result.rawBodySize = ex.bodyBytes;
         if (!withBody)
             return;
-        std::string charset;
         if (const auto contentType = result.header("Content-Type"))
-            charset = bodyCharsetOfContentType(*contentType);
-        result.body = decodeTextToUtf8(std::move(ex.body), charset);
+            done.charset = bodyCharsetOfContentType(*contentType);
+        done.body = std::move(ex.body);
     }
 
-    void checkTimeouts()
+    void checkTimeouts(SteadyClock::time_point roundStart)
     {
-        const auto now = SteadyClock::now();
         for (auto it = m_running.begin(); it != m_running.end();) {
             Exchange& ex = **it;
-            if (ex.timeout.count() > 0 && now - ex.lastProgress >= ex.timeout) {
+            if (ex.timeout.count() > 0 && roundStart - ex.lastProgress >= ex.timeout) {
                 curl_multi_remove_handle(m_multi.get(), ex.easy.get());
-                HttpResult result;
-                result.failure = HttpFailure::TimedOut;
-                result.errorDescription = httpFailureDescription(HttpFailure::TimedOut);
-                result.finalUrl = ex.transfer->request().url();
+                Completed done;
+                done.transfer = ex.transfer;
+                done.result.failure = HttpFailure::TimedOut;
+                done.result.errorDescription = httpFailureDescription(HttpFailure::TimedOut);
+                done.result.finalUrl = ex.transfer->request().url();
                 if (!ex.isFollowedRedirect())
-                    takeResponse(ex, result, false);
-                post(ex.transfer, std::move(result));
+                    takeResponse(ex, done, false);
+                post(std::move(done));
                 it = m_running.erase(it);
             } else {
                 ++it;
@@ -646,12 +939,28 @@ private:
         return static_cast<int>(wait.count());
     }
 
-    void post(std::shared_ptr<HttpTransferImpl> transfer, HttpResult result)
+    void post(Completed done)
     {
-        if (transfer->isCancelled())
+        if (done.transfer->isCancelled())
             return;  // saves the trip; deliver() checks again where it counts
-        auto shared = std::make_shared<HttpResult>(std::move(result));
-        m_core->dispatcher.post([transfer = std::move(transfer), shared] { transfer->deliver(*shared); });
+        auto shared = std::make_shared<Completed>(std::move(done));
+        auto deliver = [shared] { shared->transfer->deliver(shared->result); };
+        if (!shared->body || shared->body->isSmall()) {
+            if (shared->body)
+                shared->result.body = decodeTextToUtf8(std::move(*shared->body).join(), shared->charset);
+            m_core->dispatcher.post(std::move(deliver));
+            return;
+        }
+        // A large body is joined and decoded on the finisher, so the worker goes straight back
+        // to the transfers still running, and a small completion never waits behind it.
+        std::weak_ptr<HttpClientCore> weakCore = m_core;
+        m_core->finish([shared, weakCore, deliver = std::move(deliver)]() mutable {
+            if (shared->transfer->isCancelled())
+                return;
+            shared->result.body = decodeTextToUtf8(std::move(*shared->body).join(), shared->charset);
+            if (auto core = weakCore.lock())
+                core->dispatcher.post(std::move(deliver));
+        });
     }
 
     void shutDown()
@@ -663,6 +972,7 @@ private:
         for (const auto& ex : m_running)
             curl_multi_remove_handle(m_multi.get(), ex->easy.get());
         m_running.clear();
+        m_draining.clear();
         m_waiting.clear();
         // The multi handle closes its cached connections before the share they used goes.
         m_multi.reset();
@@ -674,6 +984,12 @@ private:
     detail::CurlMultiPtr m_multi;
     std::deque<std::shared_ptr<HttpTransferImpl>> m_waiting;
     std::vector<std::unique_ptr<Exchange>> m_running;
+    // Transfers curl has finished whose last compressed bytes are still being decoded.
+    struct Draining {
+        std::unique_ptr<Exchange> exchange;
+        CURLcode code;
+    };
+    std::vector<Draining> m_draining;
 };
 
 }  // namespace
@@ -687,6 +1003,7 @@ HttpClient::HttpClient(Options options) : m_options(std::move(options))
     m_core = std::make_shared<HttpClientCore>(context.dispatcher(), context.log(), m_options);
     auto worker = std::make_shared<HttpWorker>(m_core);
     m_worker = std::thread([worker] { worker->run(); });
+    m_finisher = std::thread([core = m_core] { core->runFinisher(); });
 }
 
 HttpClient::~HttpClient()
@@ -698,6 +1015,12 @@ HttpClient::~HttpClient()
         m_core->wakeLocked();
     }
     m_worker.join();
+    {
+        std::lock_guard lock(m_core->finishMutex);
+        m_core->finishStopping = true;
+        m_core->finishCv.notify_one();
+    }
+    m_finisher.join();
     std::lock_guard lock(m_core->mutex);
     m_core->incoming.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,11 +32,17 @@ public:
     // `const HttpResult&` works as well.
     using Completion = std::function<void(HttpResult)>;
 
+    static constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{256} << 20;
+
     struct Options {
         int maxInFlight = 4;  // at least one
         // A PEM file of certificates to trust instead of the system's (tests trust their own
         // self-signed server this way). Empty: the system's store.
         std::string caBundlePath;
+        // A response body kept in memory may not grow past this many bytes, counted after
+        // content decoding as they arrive (a compression bomb stops early); past it the request
+        // fails. Bodies written to a download file are not limited.
+        std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
     };
 
     HttpClient();
@@ -59,6 +66,7 @@ private:
     Options m_options;
     std::shared_ptr<HttpClientCore> m_core;
     std::thread m_worker;
+    std::thread m_finisher;
 };
 
 }  // namespace vantor

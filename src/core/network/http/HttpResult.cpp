@@ -23,6 +23,7 @@ std::string_view httpFailureDescription(HttpFailure failure)
         case HttpFailure::Cancelled:
             return "The request was cancelled";
         case HttpFailure::MissingFile:
+        case HttpFailure::ResponseTooLarge:
         case HttpFailure::Other:
             break;
     }

@@ -18,12 +18,13 @@ enum class HttpFailure {
     TooManyRedirects,      // a redirect loop
     AuthenticationNeeded,  // 401 with WWW-Authenticate or 407 with Proxy-Authenticate
     MissingFile,           // a form file part names no file, or a directory
+    ResponseTooLarge,      // the decoded body passed the client's size limit
     Cancelled,             // never delivered by HttpClient (cancelled transfers get no callback); for layers above
     Other,                 // anything else; the description is curl's text
 };
 
-// The fixed description of a failure kind; empty for MissingFile and Other, whose texts
-// depend on the case.
+// The fixed description of a failure kind; empty for MissingFile, ResponseTooLarge and Other,
+// whose texts depend on the case.
 std::string_view httpFailureDescription(HttpFailure failure);
 
 // What a request came to. Either finished (a complete response arrived, whatever its status
