@@ -141,6 +141,10 @@ public:
             .add_option("--timeout", m_timeout, "Fail a request after this many seconds without progress")
             ->capture_default_str();
         subcommand().add_option("--ca-bundle", m_caBundle, "PEM file of the certificates to trust for HTTPS");
+        subcommand()
+            .add_option("--max-response-mb", m_maxResponseMiB,
+                        "Fail a run whose response body grows past this many MiB (after decompression)")
+            ->capture_default_str();
         subcommand().footer(
             "Exit status:\n"
             "  0    every run succeeded\n"
@@ -161,6 +165,10 @@ public:
             return 1;
         if (!collectRuns(*project, err))
             return 1;
+        if (m_maxResponseMiB == 0 || m_maxResponseMiB > (std::uint64_t{1} << 20)) {
+            err << "--max-response-mb must be between 1 and 1048576\n";
+            return 1;
+        }
         if (!std::isfinite(m_timeout) || m_timeout <= 0) {
             err << "--timeout must be a positive number of seconds\n";
             return 1;
@@ -177,8 +185,12 @@ public:
 
         QENetworkManager& manager = QENetworkManager::shared();
         manager.setRequestTimeout(m_timeout);
-        if (!m_caBundle.empty())
-            manager.setClientOptions({4, m_caBundle});
+        if (!m_caBundle.empty() || m_maxResponseMiB != kDefaultMaxResponseMiB) {
+            HttpClient::Options options = QENetworkManager::defaultClientOptions();
+            options.caBundlePath = m_caBundle;
+            options.maxBodyBytes = m_maxResponseMiB << 20;
+            manager.setClientOptions(std::move(options));
+        }
 
         const bool interrupted = runAll(*loop);
 
@@ -471,6 +483,8 @@ private:
     std::string m_junitPath;
     bool m_check = false;
     double m_timeout = 30;
+    static constexpr std::uint64_t kDefaultMaxResponseMiB = HttpClient::kDefaultMaxBodyBytes >> 20;
+    std::uint64_t m_maxResponseMiB = kDefaultMaxResponseMiB;
     std::string m_caBundle;
 
     std::ostream* m_out = nullptr;

@@ -24,12 +24,14 @@ public:
 
     int run(std::ostream& out, std::ostream& err) override
     {
-        // Whatever the reason, the user gets the one message the application shows for a
-        // workspace that does not load; a file without any project does not load either.
-        auto dict = readWorkspaceFile(m_path);
+        // The user gets the one message the application shows for a workspace that does not
+        // load, and the reason on a line of its own; a file without any project does not load.
+        std::string reason;
+        auto dict = readWorkspaceFile(m_path, &reason);
         ProjectList projects = dict ? QEProject::projectsForDictionary(*dict) : ProjectList{};
         if (projects.empty()) {
             err << format("Fail to open file %@", m_path) << "\n";
+            err << (dict ? std::string(WorkspaceDocument::kNoProjectReason) : reason) << "\n";
             return 1;
         }
         if (m_json) {

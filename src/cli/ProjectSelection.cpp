@@ -25,8 +25,11 @@ std::shared_ptr<QEProject> selectProject(const WorkspaceProjectList& list, const
 std::shared_ptr<QEProject> loadProject(WorkspaceDocument& document, const std::string& path,
                                        const std::string& projectName, std::ostream& err)
 {
-    if (!document.loadFile(path)) {
+    std::string reason;
+    if (!document.loadFile(path, &reason)) {
         err << format("Fail to open file %@", path) << "\n";
+        if (!reason.empty())
+            err << reason << "\n";
         return nullptr;
     }
     return selectProject(document.projects(), projectName, err);

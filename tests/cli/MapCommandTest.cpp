@@ -101,5 +101,6 @@ TEST(CliMap, Failures)
 
     auto noFile = runCli({"map", dir.file("missing.vantor"), "--api", "list"});
     EXPECT_EQ(noFile.status, 1);
-    EXPECT_EQ(noFile.err, "Fail to open file " + dir.file("missing.vantor") + "\n");
+    EXPECT_EQ(noFile.err, "Fail to open file " + dir.file("missing.vantor") + "\n" + dir.file("missing.vantor") +
+                              ": No such file or directory\n");
 }

@@ -356,7 +356,8 @@ TEST(CliRun, UsageErrorsComeBeforeAnyRequest)
     EXPECT_EQ(project.err, "No project named Other\n");
     auto missing = runCli({"run", dir.file("missing.vantor")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Fail to open file " + dir.file("missing.vantor") + "\n");
+    EXPECT_EQ(missing.err, "Fail to open file " + dir.file("missing.vantor") + "\n" + dir.file("missing.vantor") +
+                               ": No such file or directory\n");
     EXPECT_EQ(server.requestCount(), 0u);
 
     auto help = runCli({"run", "--help"});
@@ -378,4 +379,27 @@ TEST(CliRun, XmlEscapeKeepsTheReportWellFormed)
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(cli::xmlEscape(input), expected) << input;
     EXPECT_EQ(cli::xmlEscape("a\tb\nc", true), "a&#9;b&#10;c");
+}
+
+TEST(CliRun, AResponsePastTheLimitFailsItsRunAndTheSavedWorkspaceStillLoads)
+{
+    AppContext ctx;
+    TestHttpServer server;
+    TempDir dir;
+    const std::string path =
+        writeWorkspace(dir, baseUrlOf(server), {{"small", "${PROJECT_BASEURL}/status/200"},
+                                                {"bomb", "${PROJECT_BASEURL}/gzip-zeros/1024"}});
+    const auto r = runCli({"run", path, "--save", "--max-response-mb", "1"});
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("The response is larger than the limit of 1 MiB"), std::string::npos) << r.out;
+
+    auto small = loadApi(path, "small");
+    ASSERT_NE(small, nullptr) << "the saved workspace must load again";
+    ASSERT_EQ(small->results().size(), 1u);
+    EXPECT_EQ(small->results()[0]->responseJsonString(), "status 200");
+    auto bomb = loadApi(path, "bomb");
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb->status(), 3);
+
+    EXPECT_EQ(runCli({"run", path, "--max-response-mb", "0"}).status, 1);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -11,9 +17,11 @@
 #include "json/JsonReader.h"
 #include "model/WorkspaceProjectList.h"
 #include "runtime/AppContext.h"
+#include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceDocument.h"
 
 using namespace vantor;
+using vantor::test::CliResult;
 using vantor::test::runCli;
 
 namespace {
@@ -141,15 +149,60 @@ TEST(CliWorkspace, ShowOfAFileThatDoesNotLoadFails)
     const std::string onlyBean = dir.file("bean.vantor");
     ASSERT_TRUE(writeWorkspaceFile(onlyBean, otherKind));
 
+    const std::string notJson = dir.file("notjson.vantor");
+    ASSERT_TRUE(writeWorkspaceArchive(notJson, [](ArchiveSink& sink) { return sink.write("not json"); }));
+
+    // The application's one message, then why on a line of its own.
     const std::string missing = dir.file("missing.vantor");
-    for (const std::string& path : {missing, notZip, noProjects, onlyBean, dir.path().string()}) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {missing, "No such file or directory"},     {notZip, "not a zip archive"},
+        {noProjects, "the file holds no project"},  {onlyBean, "the file holds no project"},
+        {dir.path().string(), "is a folder"},       {notJson, "JSON"},
+    };
+    for (const auto& [path, reason] : cases) {
         for (bool json : {false, true}) {
             SCOPED_TRACE(path + (json ? " --json" : ""));
             auto r = json ? runCli({"show", "--json", path}) : runCli({"show", path});
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "Fail to open file " + path + "\n");
+            const std::string first = "Fail to open file " + path + "\n";
+            EXPECT_EQ(r.err.substr(0, first.size()), first);
+            const std::string second = r.err.substr(std::min(first.size(), r.err.size()));
+            EXPECT_TRUE(contains(second, reason)) << second;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
             EXPECT_EQ(r.out, "");
         }
+    }
+}
+
+TEST(CliWorkspace, AWorkspacePathThatIsNoRegularFileIsRefusedAtOnce)
+{
+    AppContext ctx;
+    test::TempDir dir;
+    const std::string fifo = dir.file("pipe.vantor");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should a command wait for a writer, this one comes after a while and ends the wait, so a
+    // failing test does not hang.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    std::vector<CliResult> results;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"show", fifo}, {"run", fifo}, {"map", fifo, "--api", "a"}}) {
+        results.push_back(runCli(args));
+    }
+    const bool inTime = !done.exchange(true);
+    rescue.join();
+    EXPECT_TRUE(inTime) << "a command waited on the FIFO";
+    for (const auto& r : results) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Fail to open file " + fifo + "\n" + fifo + ": not a regular file\n");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "network/QENetworkManager.h"
 
+#include <cstdlib>
+
 #include "model/QEApi.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -22,6 +24,20 @@ void addParam(HttpRequest& request, const QEParam& param)
 }
 
 }  // namespace
+
+QENetworkManager::QENetworkManager() : NetworkManager(defaultClientOptions()) {}
+
+HttpClient::Options QENetworkManager::defaultClientOptions()
+{
+    HttpClient::Options options;
+    if (auto text = AppContext::current().userDefaults().string(kResponseLimitKey)) {
+        char* end = nullptr;
+        const unsigned long long mib = std::strtoull(text->c_str(), &end, 10);
+        if (end != text->c_str() && *end == '\0' && mib > 0 && mib <= (std::uint64_t{1} << 20))
+            options.maxBodyBytes = mib << 20;
+    }
+    return options;
+}
 
 QENetworkManager& QENetworkManager::shared()
 {

@@ -10,8 +10,15 @@ class QEApi;
 // every finished request as a success. One per context (the process), made on first use.
 class QENetworkManager final : public NetworkManager {
 public:
-    QENetworkManager() = default;
+    // The user default that caps a response body kept in memory, in MiB (default 256): a
+    // body past it fails its run instead of filling memory and the workspace file.
+    static constexpr const char* kResponseLimitKey = "VANTOR_RESPONSE_LIMIT_MB";
+
+    QENetworkManager();
     static QENetworkManager& shared();
+
+    // The client options with the response limit of the user defaults.
+    static HttpClient::Options defaultClientOptions();
 
     // Builds the Api's request (address, GET or form POST, headers, time-out) and queues it;
     // `receiver` is called back once. An Api without a request address sends nothing: its

@@ -475,15 +475,29 @@ bool readWorkspaceArchiveStream(const std::string& path, const std::function<boo
         return false;
     };
 
-    ReadFile file;
-    file.stream.file = std::fopen(path.c_str(), "rbe");
-    if (!file.stream.file)
+    // Opened without blocking and checked before any read: a FIFO or a device would otherwise
+    // wait for a writer or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return fail(errnoText(errno));
     struct stat st {};
-    if (::fstat(::fileno(file.stream.file), &st) != 0)
-        return fail(errnoText(errno));
-    if (S_ISDIR(st.st_mode))
-        return fail("is a folder");
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(errnoText(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ReadFile file;
+    file.stream.file = ::fdopen(fd, "rb");
+    if (!file.stream.file) {
+        const int e = errno;
+        ::close(fd);
+        return fail(errnoText(e));
+    }
     if (st.st_size == 0)
         return fail("the file is empty");
 

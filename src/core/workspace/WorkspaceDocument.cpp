@@ -69,9 +69,10 @@ std::optional<JsonValue> readWorkspaceFile(const std::string& path, std::string*
             *error = "the workspace text is not UTF-8";
         return std::nullopt;
     }
-    auto dict = parseJson(archive.content, error);
-    if (!dict && error && error->empty())
-        *error = "the workspace text is not JSON";
+    std::string detail;
+    auto dict = parseJson(archive.content, &detail);
+    if (!dict && error)
+        *error = detail.empty() ? "the workspace text is not JSON" : "the workspace text is not JSON: " + detail;
     return dict;
 }
 
@@ -125,7 +126,7 @@ bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
     ProjectList loaded = QEProject::projectsForDictionary(*dict);
     if (loaded.empty()) {
         if (error)
-            *error = "the file holds no project";
+            *error = kNoProjectReason;
         return false;
     }
     // Only a workspace that loads replaces the settings, so a failed load changes nothing.

@@ -13,6 +13,7 @@ namespace vantor {
 class WorkspaceDocument final {
 public:
     static constexpr const char* kLastSavedPathKey = "QEFILE_LASTSAVED_PATH_KEY";
+    static constexpr const char* kNoProjectReason = "the file holds no project";
 
     WorkspaceProjectList& projects() { return m_projects; }
     const WorkspaceProjectList& projects() const { return m_projects; }
