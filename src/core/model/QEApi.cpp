@@ -41,6 +41,28 @@ std::string escapeUrl(const std::string& text)
     return out;
 }
 
+// Escapes a parameter's name or value for the query: besides what escapeUrl escapes, every
+// character that would change what the address means there (# & = + ? [ ]), so a value is
+// never cut off or split and reaches the server as it was written.
+std::string escapeQueryPart(const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("-._~!$'()*,;:@/").find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QEApi::QEApi() : QEObject(ObjectKind::Api)
@@ -390,9 +412,15 @@ std::optional<std::string> QEApi::requestUrlString() const
 {
     if (!m_url || m_url->empty())
         return std::nullopt;
-    std::string text = *m_url;
-    replaceAll(text, kBaseUrlPlaceholder, m_project ? m_project->baseUrl() : std::string());
-    text += m_path;
+    std::string address = *m_url;
+    replaceAll(address, kBaseUrlPlaceholder, m_project ? m_project->baseUrl() : std::string());
+    address += m_path;
+    // The address part is escaped as a whole; names and values one by one, so that nothing in
+    // them can end or split the query.
+    std::string text = escapeUrl(address);
+    auto pair = [](const QEParam& p) {
+        return format("%@=%@", escapeQueryPart(p.paramKey()), escapeQueryPart(p.paramValue()));
+    };
 
     bool appended = false;
     const ParamList noParams;
@@ -400,7 +428,7 @@ std::optional<std::string> QEApi::requestUrlString() const
     for (const auto& p : groupParams) {
         if (appended)
             text += "&";
-        text += format("%@=%@", p->paramKey(), p->paramValue());
+        text += pair(*p);
         appended = true;
     }
     if (m_project) {
@@ -409,11 +437,11 @@ std::optional<std::string> QEApi::requestUrlString() const
                 continue;
             if (appended)
                 text += "&";
-            text += format("%@=%@", common->paramKey(), common->paramValue());
+            text += pair(*common);
             appended = true;
         }
     }
-    return escapeUrl(text);
+    return text;
 }
 
 std::shared_ptr<QEApi> QEApi::copy() const

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -113,7 +115,9 @@ TEST(RequestAddress, IsBuiltAsWrittenAndEscapedAsAWhole)
     EXPECT_EQ(make("${PROJECT_BASEURL}/a?", {{"k", "group"}}, {{"k", "common"}, {"K", "upper"}}),
               b + "/a?k=group&K=upper");
     EXPECT_EQ(make("${PROJECT_BASEURL}/x", {{"k", "v"}}, {}), b + "/xk=v");
-    EXPECT_EQ(make("${PROJECT_BASEURL}/s?", {{"q", "a b&c=d"}}, {}), b + "/s?q=a%20b&c=d");
+    // Names and values are escaped one by one: nothing in them ends or splits the query.
+    EXPECT_EQ(make("${PROJECT_BASEURL}/s?", {{"q", "a b&c=d"}}, {}), b + "/s?q=a%20b%26c%3Dd");
+    EXPECT_EQ(make("${PROJECT_BASEURL}/s?", {{"a#b", "1+1?%"}}, {{"c", "x/y:z"}}), b + "/s?a%23b=1%2B1%3F%25&c=x/y:z");
     EXPECT_EQ(make("${PROJECT_BASEURL}${PROJECT_BASEURL}", {}, {}), b + b);
     EXPECT_EQ(make("http://x/é?p=100%\"<>", {}, {}), "http://x/%C3%A9?p=100%25%22%3C%3E");
     EXPECT_EQ(make("", {{"a", "1"}}, {}), "<none>");
@@ -168,6 +172,35 @@ TEST(ApiRun, BodiesAsTheServerReceivesThem)
     EXPECT_EQ(parts[3].data, "PNGDATA");
     for (auto& a : {get, form, upload})
         EXPECT_EQ(a->status(), QEApi::kSucceeded) << a->name();
+}
+
+TEST(ApiRun, QueryNamesAndValuesArriveIntactBesideTheCommonParameters)
+{
+    RunFixture f;
+    f.common(false, "device", "d1");
+    f.common(false, "token", "t&k=#1");
+    auto api = f.api("search", "${PROJECT_BASEURL}/echo?");
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"q", "a b#c|d"}, {"amp&name", "x&y"}, {"eq=name", "1=1"}, {"plus", "1+1 2"},
+        {"pct", "100%25"}, {"ask?", "why?"}, {"hash#", "#top"}, {"ü", "Grüße / ok:@"},
+    };
+    for (const auto& [k, v] : pairs)
+        f.param(api, false, k, v);
+    ASSERT_TRUE(f.run({api}));
+    auto requests = f.server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const httplib::Params received = [&] {
+        httplib::Params params;
+        httplib::detail::parse_query_text(requests[0].query, params);
+        return params;
+    }();
+    std::vector<std::pair<std::string, std::string>> got(received.begin(), received.end());
+    auto expected = pairs;
+    expected.emplace_back("device", "d1");
+    expected.emplace_back("token", "t&k=#1");
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << requests[0].query;
 }
 
 TEST(ApiRun, HeadersTheLaterValueWins)
