@@ -310,6 +310,7 @@ struct Exchange {
     std::unique_ptr<ContentDecoder> decoder;
     bool decoderChecked = false;
     bool paused = false;
+    bool backlog = false;  // the last share ran out of budget before the input
 
     // Download to a file.
     std::string downloadPath;
@@ -471,11 +472,14 @@ struct Exchange {
     // Decodes this round's share of the waiting compressed bytes.
     ContentDecoder::Step decodeShare()
     {
-        if (!decoder || decoder->pending() == 0)
+        if (!decoder || decoder->pending() == 0) {
+            backlog = false;
             return ContentDecoder::Step::Done;
+        }
         const auto step = decoder->decode(kRoundBudget, [this](const char* data, std::size_t size) {
             return takeDecoded(data, size);
         });
+        backlog = step == ContentDecoder::Step::More;
         touch();
         return step;
     }
@@ -559,9 +563,8 @@ private:
 
     bool hasDecodingWork() const
     {
-        return !m_draining.empty() || std::any_of(m_running.begin(), m_running.end(), [](const auto& ex) {
-                   return ex->decoder && ex->decoder->pending() > 0;
-               });
+        return !m_draining.empty() ||
+               std::any_of(m_running.begin(), m_running.end(), [](const auto& ex) { return ex->backlog; });
     }
 
     static CURLcode codeForDecodeStep(ContentDecoder::Step step)
@@ -597,7 +600,7 @@ private:
         }
         for (auto it = m_draining.begin(); it != m_draining.end();) {
             const auto step = it->exchange->decodeShare();
-            if (failed(step) || it->exchange->decoder->pending() == 0) {
+            if (step != ContentDecoder::Step::More) {
                 complete(*it->exchange, failed(step) ? codeForDecodeStep(step) : it->code);
                 it = m_draining.erase(it);
             } else {
