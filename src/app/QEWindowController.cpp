@@ -29,14 +29,27 @@ QEWindowController::QEWindowController(UiHost& host)
 {
     observe<ProjectPanelChangedNotification>([this](const auto& n) { objectSelectionChanged(n); });
     observe<ProjectRootChangedNotification>([this](const auto&) { projectRootChanged(); });
-    observe<ApiRequestFinishedNotification>([this](const auto&) { reloadMenuStatus(); });
-    observe<ApiStatusChangedNotification>([this](const auto&) { reloadMenuStatus(); });
+    observe<ApiRequestFinishedNotification>([this](const auto& n) { apiRunChanged(n.api); });
+    observe<ApiStatusChangedNotification>([this](const auto& n) { apiRunChanged(n.api); });
 }
 
 QEWindowController::~QEWindowController()
 {
     // The navigator's observers go before the document whose list it shows.
     m_projectPanel.reset();
+}
+
+void QEWindowController::apiRunChanged(const std::shared_ptr<QEApi>& api)
+{
+    reloadMenuStatus();
+    // The mapping area shows the Api's log, which the run writes.
+    if (api && api == m_mappingApi)
+        notifyChanged({WindowChange::Kind::Views});
+}
+
+std::string QEWindowController::mappingLogText() const
+{
+    return m_mappingApi ? m_mappingApi->log().plainText() : std::string();
 }
 
 void QEWindowController::workspaceReplaced()

@@ -110,6 +110,9 @@ public:
     const NavigatorItem& detailObject() const { return m_detailObject; }
     // The Api the mapping area shows; null while it is empty.
     const std::shared_ptr<QEApi>& mappingApi() const { return m_mappingApi; }
+    // Its request log as plain text (what the log panel shows until the mapping view has its
+    // own).
+    std::string mappingLogText() const;
 
     // ---- Commands and their enabling
 
@@ -163,6 +166,7 @@ private:
     std::optional<std::string> askSaveLocation();
     bool closeAfterSave();
     void workspaceReplaced();
+    void apiRunChanged(const std::shared_ptr<QEApi>& api);
     void objectSelectionChanged(const ProjectPanelChangedNotification& n);
     void projectRootChanged();
     void showDetailFor(const NavigatorItem& item);

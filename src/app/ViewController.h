@@ -31,12 +31,12 @@ public:
         std::erase_if(m_slots, [id](const Entry& e) { return e.id == id; });
     }
 
-    void emit(const Change& change) const
+    void send(const Change& change) const
     {
         // A snapshot, so that a listener that disconnects (itself or another) during the
         // delivery does not invalidate the walk.
-        const std::vector<Entry> slots = m_slots;
-        for (const Entry& e : slots) {
+        const std::vector<Entry> snapshot = m_slots;
+        for (const Entry& e : snapshot) {
             const bool stillConnected =
                 std::any_of(m_slots.begin(), m_slots.end(), [&](const Entry& live) { return live.id == e.id; });
             if (stillConnected)
@@ -73,7 +73,7 @@ public:
     UiHost& host() const { return m_host; }
 
 protected:
-    void notifyChanged(const Change& change) { m_changed.emit(change); }
+    void notifyChanged(const Change& change) { m_changed.send(change); }
 
     template <class N>
     void observe(std::function<void(const N&)> handler)
