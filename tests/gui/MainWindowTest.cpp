@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QMenu>
 #include <QSplitter>
-#include <gtest/gtest.h>
 
 #include "MainWindow.h"
 #include "model/QEProject.h"
