@@ -166,7 +166,11 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const char* ob
         action->setShortcut(shortcut);
     if (!iconName.isEmpty())
         action->setIcon(icons::icon(iconName));
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    // A command may change what can be undone or run next; the menus follow at once.
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        run();
+        refreshActions();
+    });
     menu->addAction(action);
     if (tag)
         m_tagged[tag] = action;

@@ -21,7 +21,7 @@ public:
     std::deque<int> alertAnswers;  // none left: the alert's default button
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<Alert> alerts;
-    QWidget* window = nullptr;
+    std::string title;
 
     int runAlert(const Alert& alert) override
     {
@@ -40,14 +40,22 @@ public:
     {
         QApplication::clipboard()->setText(QString::fromStdString(text));
     }
-    void setWindowTitle(const std::string& title) override
+    void setWindowTitle(const std::string& text) override
     {
-        if (window)
-            window->setWindowTitle(QString::fromStdString(title));
+        title = text;
+        if (m_window)
+            m_window->setWindowTitle(QString::fromStdString(text));
+    }
+    // The window whose title this host sets (made after the host, which it needs).
+    void attach(QWidget* window)
+    {
+        m_window = window;
+        m_window->setWindowTitle(QString::fromStdString(title));
     }
     void addRecentFile(const std::string&) override {}
 
 private:
+    QWidget* m_window = nullptr;
     std::optional<std::string> nextFile()
     {
         if (fileAnswers.empty())
