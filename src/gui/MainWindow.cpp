@@ -233,11 +233,14 @@ void MainWindow::buildMenusAndToolbar()
         edit, tr("Delete"), "deleteAction", 0,
         [this] { editCommand(&ProjectPanelViewController::deleteSelection, "del"); }, QKeySequence::Delete);
     edit->addSeparator();
-    addCommand(edit, tr("Rename"), "renameAction", 0, [this] {
-        QTreeView* tree = m_projectPanel->tree();
-        tree->setFocus();
-        tree->edit(tree->currentIndex());
-    });
+    addCommand(
+        edit, tr("Rename"), "renameAction", 0,
+        [this] {
+            QTreeView* tree = m_projectPanel->tree();
+            tree->setFocus();
+            tree->edit(tree->currentIndex());
+        },
+        QKeySequence(Qt::Key_F2));
     addCommand(
         edit, tr("Filter"), "findAction", 0,
         [this] {
@@ -248,12 +251,15 @@ void MainWindow::buildMenusAndToolbar()
 
     QMenu* project = menuBar()->addMenu(tr("&Project"));
     project->setObjectName(QStringLiteral("projectMenu"));
-    addCommand(project, tr("Add Project"), "addProjectAction", ProjectPanelViewController::kMenuAddProject,
-               [&nav] { nav.addProjectFromMenu(); });
-    addCommand(project, tr("Add Api"), "addApiAction", ProjectPanelViewController::kMenuAddApi,
-               [&nav] { nav.addApiFromTopMenu(); });
-    addCommand(project, tr("Add Bean"), "addBeanAction", ProjectPanelViewController::kMenuAddBean,
-               [&nav] { nav.addBeanFromTopMenu(); });
+    addCommand(
+        project, tr("Add Project"), "addProjectAction", ProjectPanelViewController::kMenuAddProject,
+        [&nav] { nav.addProjectFromMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addCommand(
+        project, tr("Add Api"), "addApiAction", ProjectPanelViewController::kMenuAddApi,
+        [&nav] { nav.addApiFromTopMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    addCommand(
+        project, tr("Add Bean"), "addBeanAction", ProjectPanelViewController::kMenuAddBean,
+        [&nav] { nav.addBeanFromTopMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     project->addSeparator();
     QAction* start = addCommand(
         project, tr("Run"), "startApiAction", QEWindowController::kStartApiTag, [&c] { c.startApi(); },

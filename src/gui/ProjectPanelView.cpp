@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Icons.h"
+#include "ProjectOutlineView.h"
 #include "ProjectRowDelegate.h"
 #include "ProjectTreeModel.h"
 
@@ -36,7 +37,8 @@ ProjectPanelView::ProjectPanelView(ProjectPanelViewController& controller, QWidg
     setObjectName(QStringLiteral("projectPanel"));
     m_model = new ProjectTreeModel(controller, this);
 
-    m_tree = new QTreeView(this);
+    auto* tree = new ProjectOutlineView(this);
+    m_tree = tree;
     m_tree->setObjectName(QStringLiteral("projectTree"));
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(new ProjectRowDelegate(m_tree));
@@ -44,7 +46,6 @@ ProjectPanelView::ProjectPanelView(ProjectPanelViewController& controller, QWidg
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setUniformRowHeights(true);
     m_tree->setAnimated(false);
     m_tree->setFrameShape(QFrame::NoFrame);
@@ -89,7 +90,7 @@ ProjectPanelView::ProjectPanelView(ProjectPanelViewController& controller, QWidg
         if (!m_following)
             m_controller.scrolled(value);
     });
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    connect(tree, &ProjectOutlineView::contextMenuAt, this, [this](const QPoint& pos) {
         QMenu* menu = buildContextMenu(pos, this);
         menu->exec(m_tree->viewport()->mapToGlobal(pos));
         menu->deleteLater();

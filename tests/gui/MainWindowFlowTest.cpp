@@ -205,6 +205,34 @@ TEST(MainWindowFlow, TitlePanelSwitchAndMenuTitles)
     window.close();
 }
 
+TEST(MainWindowFlow, ContextMenuOfACollapsedProjectOpensItAndOffersItsCommands)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    QTreeView* tree = window.projectPanel()->tree();
+    auto project = window.controller().projects().projects().at(0);
+    const QModelIndex row = window.projectPanel()->model()->indexOf(project);
+    tree->collapse(row);
+    std::unique_ptr<QMenu> menu(window.projectPanel()->buildContextMenu(tree->visualRect(row).center(), &window));
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"Add Project", "Add Api", "Add Bean", "-", "Remove Project"}));
+    EXPECT_TRUE(tree->isExpanded(row));
+
+    // "Add Api" from it adds an Api and opens its name for editing.
+    const std::size_t apis = project->apis()->allChildren().size();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(project->apis()->allChildren().size(), apis + 1);
+    auto* editor = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), project->apis()->allChildren().back()->name());
+    g.host.alertAnswers = {1};
+    window.close();
+}
+
 // What a new user tries first: start (the example project), rename an Api, add a Bean, undo
 // both, quit (saving the workspace when asked), start again with that file: all as left.
 TEST(MainWindowFlow, RenameAddUndoQuitAndStartAgain)
