@@ -87,7 +87,10 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = opt.state.testFlag(QStyle::State_Selected);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
-    // The background (selection) as the style draws it, without text or icon.
+    // The background (selection) as the style draws it, without text or icon. The header is
+    // a caption, not a place for the keyboard: no focus frame on it.
+    if (kind == NavigatorKind::Header)
+        opt.state &= ~QStyle::State_HasFocus;
     opt.text.clear();
     opt.icon = QIcon();
     const QWidget* widget = opt.widget;
