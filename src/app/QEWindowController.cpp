@@ -1,6 +1,9 @@
 #include "QEWindowController.h"
 
+#include <algorithm>
+
 #include "model/GlobalSetting.h"
+#include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
 
@@ -21,7 +24,40 @@ Alert saveFirstAlert(const char* message)
 
 }  // namespace
 
-QEWindowController::QEWindowController(UiHost& host) : m_host(host) {}
+QEWindowController::QEWindowController(UiHost& host)
+    : ViewController(host), m_projectPanel(std::make_unique<ProjectPanelViewController>(host, m_document.projects()))
+{
+    observe<ProjectPanelChangedNotification>([this](const auto& n) { objectSelectionChanged(n); });
+    observe<ProjectRootChangedNotification>([this](const auto&) { projectRootChanged(); });
+    observe<ApiRequestFinishedNotification>([this](const auto& n) { apiRunChanged(n.api); });
+    observe<ApiStatusChangedNotification>([this](const auto& n) { apiRunChanged(n.api); });
+}
+
+QEWindowController::~QEWindowController()
+{
+    // The navigator's observers go before the document whose list it shows.
+    m_projectPanel.reset();
+}
+
+void QEWindowController::apiRunChanged(const std::shared_ptr<QEApi>& api)
+{
+    reloadMenuStatus();
+    // The mapping area shows the Api's log, which the run writes.
+    if (api && api == m_mappingApi)
+        notifyChanged({WindowChange::Kind::Views});
+}
+
+std::string QEWindowController::mappingLogText() const
+{
+    return m_mappingApi ? m_mappingApi->log().plainText() : std::string();
+}
+
+void QEWindowController::workspaceReplaced()
+{
+    m_projectPanel->reloadProjects();
+    if (onWorkspaceReplaced)
+        onWorkspaceReplaced();
+}
 
 std::string QEWindowController::windowTitle() const
 {
@@ -33,25 +69,26 @@ std::string QEWindowController::windowTitle() const
 
 void QEWindowController::resetTitle()
 {
-    m_host.setWindowTitle(windowTitle());
+    host().setWindowTitle(windowTitle());
     const auto& url = m_document.saveURL();
     if (url && !url->empty())
-        m_host.addRecentFile(*url);
+        host().addRecentFile(*url);
 }
 
 void QEWindowController::showOpenFailure(const std::string& path, const std::string& reason)
 {
-    m_host.runAlert(Alert::notice(format("Fail to open file %@", path), reason));
+    host().runAlert(Alert::notice(format("Fail to open file %@", path), reason));
 }
 
 std::optional<std::string> QEWindowController::askSaveLocation()
 {
-    return m_host.chooseSaveFile(workspaceFileOptions("Save Workspace"));
+    return host().chooseSaveFile(workspaceFileOptions("Save Workspace"));
 }
 
 void QEWindowController::windowDidLoad(const std::optional<std::string>& openPath)
 {
     AppContext& ctx = AppContext::current();
+    disableAllMenu();
     resetTitle();
     ctx.userDefaults().remove(kLastSavedPathKey);
     if (openPath)
@@ -77,8 +114,7 @@ void QEWindowController::windowDidLoad(const std::optional<std::string>& openPat
             ctx.userDefaults().remove(kLastSavedPathKey);
         }
     }
-    if (onWorkspaceReplaced)
-        onWorkspaceReplaced();
+    workspaceReplaced();
 }
 
 bool QEWindowController::loadFile(const std::string& path, std::string* reason)
@@ -86,18 +122,17 @@ bool QEWindowController::loadFile(const std::string& path, std::string* reason)
     if (!m_document.loadFile(path, reason))
         return false;
     resetTitle();
-    if (onWorkspaceReplaced)
-        onWorkspaceReplaced();
+    workspaceReplaced();
     return true;
 }
 
 void QEWindowController::newDocument()
 {
     AppContext& ctx = AppContext::current();
-    if (m_host.runAlert(Alert::confirm("Do you really want to start a new workspace?")) != 0)
+    if (host().runAlert(Alert::confirm("Do you really want to start a new workspace?")) != 0)
         return;
     if (ctx.isModified() && !m_document.saveURL()) {
-        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save first?"));
+        const int answer = host().runAlert(saveFirstAlert("You haven't save your workspace yet, save first?"));
         if (answer == 2)
             return;
         if (answer == 0)
@@ -105,18 +140,26 @@ void QEWindowController::newDocument()
     }
     m_document.resetToNewWorkspace();
     resetTitle();
-    if (onWorkspaceReplaced)
-        onWorkspaceReplaced();
+    clearViews();
+    m_currentItem = nullptr;
+    m_selectedObjects.clear();
+    disableAllMenu();
+    workspaceReplaced();
 }
 
 void QEWindowController::openDocument()
 {
-    auto path = m_host.chooseOpenFile(workspaceFileOptions("Open Workspace"));
+    auto path = host().chooseOpenFile(workspaceFileOptions("Open Workspace"));
     if (!path || path->empty())
         return;
+    openDocumentAt(*path);
+}
+
+void QEWindowController::openDocumentAt(const std::string& path)
+{
     std::string reason;
-    if (!loadFile(*path, &reason))
-        showOpenFailure(*path, reason);
+    if (!loadFile(path, &reason))
+        showOpenFailure(path, reason);
 }
 
 void QEWindowController::saveDocument()
@@ -129,7 +172,8 @@ void QEWindowController::saveDocument()
     }
     AppContext::current().setModified(true);
     if (!m_document.autoSaveAll() && m_document.saveURL() && !m_document.lastSaveError().empty())
-        m_host.runAlert(Alert::notice(format("Fail to save file %@", *m_document.saveURL()), m_document.lastSaveError()));
+        host().runAlert(
+            Alert::notice(format("Fail to save file %@", *m_document.saveURL()), m_document.lastSaveError()));
 }
 
 void QEWindowController::saveDocumentAs()
@@ -149,7 +193,7 @@ bool QEWindowController::openFile(const std::string& path)
         ctx.setModified(true);
         m_document.autoSaveAll();
     } else {
-        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save now?"));
+        const int answer = host().runAlert(saveFirstAlert("You haven't save your workspace yet, save now?"));
         if (answer == 2)
             return false;
         if (answer == 0)
@@ -165,7 +209,7 @@ bool QEWindowController::windowShouldClose()
 {
     AppContext& ctx = AppContext::current();
     if (ctx.isModified() && !m_document.saveURL()) {
-        const int answer = m_host.runAlert(saveFirstAlert("You haven't save your workspace yet, save before quit?"));
+        const int answer = host().runAlert(saveFirstAlert("You haven't save your workspace yet, save before quit?"));
         if (answer == 1)
             return true;
         if (answer == 2)
@@ -190,7 +234,384 @@ bool QEWindowController::closeAfterSave()
         return true;
     Alert alert = Alert::choice(format("Fail to save file %@", *url), {"Don't Quit", "Quit Anyway"}, 0, 0);
     alert.informativeText = m_document.lastSaveError();
-    return m_host.runAlert(alert) == 1;
+    return host().runAlert(alert) == 1;
+}
+
+// ---------------------------------------------------------------- selection routing
+
+bool QEWindowController::belongsToWorkspace(const NavigatorItem& item) const
+{
+    if (!item)
+        return false;
+    auto project = ProjectPanelViewController::projectOf(item);
+    const auto& all = m_document.projects().projects();
+    if (!project || std::find(all.begin(), all.end(), project) == all.end())
+        return false;
+    switch (ProjectPanelViewController::kindOf(item)) {
+        case NavigatorKind::Api: {
+            const auto& apis = project->apis()->allChildren();
+            return std::find(apis.begin(), apis.end(), item) != apis.end();
+        }
+        case NavigatorKind::Bean: {
+            const auto& beans = project->beans()->allChildren();
+            return std::find(beans.begin(), beans.end(), item) != beans.end();
+        }
+        default:
+            return true;
+    }
+}
+
+void QEWindowController::objectSelectionChanged(const ProjectPanelChangedNotification& n)
+{
+    if (!n.selection || n.selection->empty()) {
+        // An empty selection leaves the window as it is, unless what it shows has left the
+        // workspace (removed, or a new workspace): a removed Api must not stay on show and
+        // startable.
+        if (m_currentItem && !belongsToWorkspace(m_currentItem)) {
+            m_currentItem = nullptr;
+            m_selectedObjects.clear();
+            clearViews();
+            reloadMenuStatus();
+            reloadMappingMenuStatus();
+            setEnabled(WindowCommand::Export, false);
+            notifyChanged({WindowChange::Kind::Commands});
+        }
+        return;
+    }
+    m_currentItem = n.selection->back();
+    m_selectedObjects = *n.selection;
+    reloadMenuStatus();
+    setEnabled(WindowCommand::Export, true);
+    showDetailFor(m_currentItem);
+    if (ProjectPanelViewController::kindOf(m_currentItem) != NavigatorKind::Api) {
+        for (WindowCommand c : {WindowCommand::CreateObject, WindowCommand::AddMapping, WindowCommand::RemoveProperty,
+                                WindowCommand::Smart})
+            setEnabled(c, false);
+    } else {
+        reloadMappingMenuStatus();
+    }
+    notifyChanged({WindowChange::Kind::Commands});
+}
+
+void QEWindowController::showDetailFor(const NavigatorItem& item)
+{
+    m_detailView = DetailView::None;
+    m_detailObject = nullptr;
+    m_mappingApi = nullptr;
+    switch (ProjectPanelViewController::kindOf(item)) {
+        case NavigatorKind::Project:
+            m_detailView = DetailView::Project;
+            m_detailObject = item;
+            break;
+        case NavigatorKind::Api:
+            m_detailView = DetailView::Api;
+            m_detailObject = item;
+            m_mappingApi = std::static_pointer_cast<QEApi>(item);
+            break;
+        case NavigatorKind::Bean:
+            m_detailView = DetailView::Bean;
+            m_detailObject = item;
+            break;
+        default:
+            break;
+    }
+    notifyChanged({WindowChange::Kind::Views});
+}
+
+void QEWindowController::clearViews()
+{
+    if (m_detailView == DetailView::None && !m_mappingApi && !m_detailObject)
+        return;
+    m_detailView = DetailView::None;
+    m_detailObject = nullptr;
+    m_mappingApi = nullptr;
+    notifyChanged({WindowChange::Kind::Views});
+}
+
+void QEWindowController::projectRootChanged()
+{
+    if (!m_document.projects().projects().empty())
+        return;
+    disableAllMenu();
+    clearViews();
+}
+
+// ---------------------------------------------------------------- enabling
+
+bool QEWindowController::isEnabled(WindowCommand command) const
+{
+    return m_enabled[static_cast<std::size_t>(command)];
+}
+
+void QEWindowController::setEnabled(WindowCommand command, bool enabled)
+{
+    m_enabled[static_cast<std::size_t>(command)] = enabled;
+}
+
+std::shared_ptr<QEApiFolder> QEWindowController::currentApiFolder() const
+{
+    switch (ProjectPanelViewController::kindOf(m_currentItem)) {
+        case NavigatorKind::ApiFolder:
+            return std::static_pointer_cast<QEApiFolder>(m_currentItem);
+        case NavigatorKind::Project:
+            return std::static_pointer_cast<QEProject>(m_currentItem)->apis();
+        default:
+            return nullptr;
+    }
+}
+
+std::vector<std::shared_ptr<QEApi>> QEWindowController::selectedApis() const
+{
+    std::vector<std::shared_ptr<QEApi>> apis;
+    for (const auto& item : m_selectedObjects)
+        if (ProjectPanelViewController::kindOf(item) == NavigatorKind::Api)
+            apis.push_back(std::static_pointer_cast<QEApi>(item));
+    return apis;
+}
+
+void QEWindowController::reloadMenuStatus()
+{
+    setEnabled(WindowCommand::StartApi, false);
+    setEnabled(WindowCommand::StopApi, false);
+    setEnabled(WindowCommand::StartAllApi, false);
+    if (ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api) {
+        const auto apis = selectedApis();
+        const bool running =
+            std::any_of(apis.begin(), apis.end(), [](const auto& a) { return a->status() == QEApi::kRunning; });
+        setEnabled(running ? WindowCommand::StopApi : WindowCommand::StartApi, true);
+    } else if (auto folder = currentApiFolder()) {
+        const auto& apis = folder->allChildren();
+        const bool running =
+            std::any_of(apis.begin(), apis.end(), [](const auto& a) { return a->status() == QEApi::kRunning; });
+        setEnabled(running ? WindowCommand::StopApi : WindowCommand::StartAllApi, true);
+    }
+    notifyChanged({WindowChange::Kind::Commands});
+}
+
+void QEWindowController::reloadMappingMenuStatus()
+{
+    DataMappingCommands::Enabling enabling;
+    if (m_dataMapping && m_mappingApi)
+        enabling = m_dataMapping->mappingCommandEnabling();
+    setEnabled(WindowCommand::AddMapping, enabling.addMapping);
+    setEnabled(WindowCommand::Smart, enabling.smart);
+    setEnabled(WindowCommand::CreateObject, enabling.createObject);
+    setEnabled(WindowCommand::RemoveProperty, enabling.removeProperty);
+    notifyChanged({WindowChange::Kind::Commands});
+}
+
+void QEWindowController::disableAllMenu()
+{
+    m_enabled.fill(false);
+    notifyChanged({WindowChange::Kind::Commands});
+}
+
+bool QEWindowController::validateMenuItem(int tag) const
+{
+    switch (tag) {
+        case kCreateBeanObjectTag:
+            return isEnabled(WindowCommand::CreateObject);
+        case kMappingFieldTag:
+            return isEnabled(WindowCommand::AddMapping);
+        case kRemovePropertyTag:
+            return isEnabled(WindowCommand::RemoveProperty);
+        case kSmartTag:
+            return isEnabled(WindowCommand::Smart);
+        case kStartApiTag:
+            return isEnabled(WindowCommand::StartApi);
+        case kStartAllApiTag:
+            return isEnabled(WindowCommand::StartAllApi);
+        case kStopApiTag:
+            return isEnabled(WindowCommand::StopApi);
+        case kExportTag:
+            return isEnabled(WindowCommand::Export);
+        case ProjectPanelViewController::kMenuAddProject:
+        case ProjectPanelViewController::kMenuAddApi:
+        case ProjectPanelViewController::kMenuAddBean:
+            return m_projectPanel->projectMenuValidate(tag);
+        default:
+            return true;
+    }
+}
+
+std::string QEWindowController::panelMenuTitle(int tag) const
+{
+    switch (tag) {
+        case kProjectNavigatorTag:
+            return m_segments[0] ? "Hide Project Navigator" : "Show Project Navigator";
+        case kLogPanelTag:
+            return m_segments[1] ? "Hide Log Panel" : "Show Log Panel";
+        case kInspectorTag:
+            return m_segments[2] ? "Hide Inspector" : "Show Inspector";
+        default:
+            return {};
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void QEWindowController::startApi()
+{
+    if (!isEnabled(WindowCommand::StartApi))
+        return;
+    for (const auto& api : selectedApis())
+        api->start();
+}
+
+void QEWindowController::startAllApi()
+{
+    if (!isEnabled(WindowCommand::StartAllApi))
+        return;
+    auto folder = currentApiFolder();
+    if (!folder)
+        return;
+    // A copy: a run's notifications may reach views that change the folder.
+    const ApiList apis = folder->allChildren();
+    for (const auto& api : apis)
+        if (api->status() != QEApi::kRunning)
+            api->start();
+}
+
+void QEWindowController::stopApi()
+{
+    if (!isEnabled(WindowCommand::StopApi))
+        return;
+    if (ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api) {
+        for (const auto& api : selectedApis())
+            api->cancel();
+        return;
+    }
+    if (auto folder = currentApiFolder()) {
+        const ApiList apis = folder->allChildren();
+        for (const auto& api : apis)
+            if (api->status() == QEApi::kRunning)
+                api->cancel();
+    }
+}
+
+void QEWindowController::setDataMappingController(DataMappingCommands* mapping)
+{
+    m_dataMapping = mapping;
+    reloadMappingMenuStatus();
+}
+
+void QEWindowController::createBeanObject()
+{
+    if (m_dataMapping && isEnabled(WindowCommand::CreateObject))
+        m_dataMapping->createBeanObject();
+}
+
+void QEWindowController::mappingFieldAction()
+{
+    if (m_dataMapping && isEnabled(WindowCommand::AddMapping))
+        m_dataMapping->mappingField();
+}
+
+void QEWindowController::removePropertyAction()
+{
+    if (m_dataMapping && isEnabled(WindowCommand::RemoveProperty))
+        m_dataMapping->removeProperty();
+}
+
+void QEWindowController::smartAction()
+{
+    if (m_dataMapping && isEnabled(WindowCommand::Smart))
+        m_dataMapping->smartAction();
+}
+
+ExportPreselection QEWindowController::exportPreselection() const
+{
+    ExportPreselection pre;
+    pre.projects = m_document.projects().projects();
+    const NavigatorKind kind = ProjectPanelViewController::kindOf(m_currentItem);
+    if (!m_currentItem)
+        return pre;
+    auto project = ProjectPanelViewController::projectOf(m_currentItem);
+    switch (kind) {
+        case NavigatorKind::Project:
+            pre.selectedProject = project;
+            pre.apis = project->apis()->allChildren();
+            pre.beans = project->beans()->allChildren();
+            break;
+        case NavigatorKind::ApiFolder:
+            pre.selectedProject = project;
+            pre.apis = project ? project->apis()->allChildren() : ApiList{};
+            break;
+        case NavigatorKind::BeanFolder:
+            pre.selectedProject = project;
+            pre.beans = project ? project->beans()->allChildren() : BeanList{};
+            break;
+        case NavigatorKind::Api:
+            pre.selectedProject = project;
+            pre.apis = selectedApis();
+            break;
+        case NavigatorKind::Bean:
+            pre.selectedProject = project;
+            for (const auto& item : m_selectedObjects)
+                if (ProjectPanelViewController::kindOf(item) == NavigatorKind::Bean)
+                    pre.beans.push_back(std::static_pointer_cast<QEBean>(item));
+            break;
+        case NavigatorKind::Header:
+            break;
+    }
+    return pre;
+}
+
+void QEWindowController::exportAction()
+{
+    if (isEnabled(WindowCommand::Export) && onOpenExportDialog)
+        onOpenExportDialog(exportPreselection());
+}
+
+bool QEWindowController::canUndo() const
+{
+    return GlobalSetting::undoManager().canUndo();
+}
+
+bool QEWindowController::canRedo() const
+{
+    return GlobalSetting::undoManager().canRedo();
+}
+
+void QEWindowController::undo()
+{
+    GlobalSetting::undoManager().undo();
+}
+
+void QEWindowController::redo()
+{
+    GlobalSetting::undoManager().redo();
+}
+
+// ---------------------------------------------------------------- panels
+
+void QEWindowController::setSegmentSelected(int segment, bool selected)
+{
+    m_segments.at(static_cast<std::size_t>(segment)) = selected;
+    expandPanelActions();
+}
+
+void QEWindowController::menuExpandNavigator()
+{
+    setSegmentSelected(0, !m_segments[0]);
+}
+
+void QEWindowController::menuExpandLog()
+{
+    setSegmentSelected(1, !m_segments[1]);
+}
+
+void QEWindowController::menuExpandInspector()
+{
+    setSegmentSelected(2, !m_segments[2]);
+}
+
+void QEWindowController::expandPanelActions()
+{
+    m_outlineExpanded = m_segments[0];
+    m_logExpanded = m_segments[1];
+    m_inspectorExpanded = m_segments[2];
+    notifyChanged({WindowChange::Kind::Panels});
 }
 
 }  // namespace vantor

@@ -1,27 +1,75 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "DataMappingCommands.h"
+#include "ProjectPanelViewController.h"
 #include "UiHost.h"
+#include "ViewController.h"
 #include "workspace/WorkspaceDocument.h"
 
 namespace vantor {
 
+// The toolbar commands of the main window; each is enabled exactly while the window says so.
+enum class WindowCommand { StartApi, StopApi, StartAllApi, CreateObject, AddMapping, RemoveProperty, Smart, Export };
+
+// Which detail view the inspector shows.
+enum class DetailView { None, Project, Api, Bean };
+
+struct WindowChange {
+    enum class Kind {
+        Commands,  // the enabled state of the toolbar and menu commands
+        Views,     // the inspector's detail view or the mapping area's Api
+        Panels,    // which of the three panels show
+    };
+    Kind kind;
+};
+
+// What the export dialog starts with.
+struct ExportPreselection {
+    std::shared_ptr<QEProject> selectedProject;
+    ApiList apis;
+    BeanList beans;
+    ProjectList projects;  // the workspace's projects, without the header entry
+};
+
 // The main window's logic: the workspace file and its commands (New, Open, Save, Save As,
-// the timed save, a file handed over by the system, closing the window) and the window title.
+// the timed save, a file handed over by the system, closing the window) and the window title;
+// the routing of the navigator's selection to the detail views, the enabling of every toolbar
+// and menu command, the run commands, the panels, and the Edit menu's Undo and Redo.
 // The Qt main window forwards its commands here; dialogs go through the UiHost.
-class QEWindowController final {
+class QEWindowController final : public ViewController<WindowChange> {
 public:
     static constexpr const char* kLastSavedPathKey = WorkspaceDocument::kLastSavedPathKey;
     static constexpr const char* kAlreadyExecutedKey = "VANTOR_ALREADY_EXECUTED";
     static constexpr double kAutoSaveInterval = 20.0;
 
+    // Menu tags.
+    static constexpr int kCreateBeanObjectTag = 10001;
+    static constexpr int kMappingFieldTag = 10002;
+    static constexpr int kRemovePropertyTag = 10003;
+    static constexpr int kSmartTag = 10004;
+    static constexpr int kStartApiTag = 20001;
+    static constexpr int kStartAllApiTag = 20002;
+    static constexpr int kStopApiTag = 20003;
+    static constexpr int kProjectNavigatorTag = 30001;
+    static constexpr int kLogPanelTag = 30002;
+    static constexpr int kInspectorTag = 30003;
+    static constexpr int kExportTag = 40001;
+    // The inspector's width while it shows.
+    static constexpr int kInspectorWidth = 320;
+
     explicit QEWindowController(UiHost& host);
+    ~QEWindowController() override;
 
     WorkspaceDocument& document() { return m_document; }
     WorkspaceProjectList& projects() { return m_document.projects(); }
+    ProjectPanelViewController& projectPanelController() { return *m_projectPanel; }
     const std::optional<std::string>& saveURL() const { return m_document.saveURL(); }
     void setSaveURL(std::optional<std::string> path) { m_document.setSaveURL(std::move(path)); }
 
@@ -36,6 +84,8 @@ public:
 
     void newDocument();
     void openDocument();
+    // Opens a file chosen elsewhere (the recent documents), replacing the workspace as Open does.
+    void openDocumentAt(const std::string& path);
     void saveDocument();
     void saveDocumentAs();
     // The 20-second timer's target.
@@ -48,16 +98,97 @@ public:
     // Whether the window may close (after saving or the user's choice).
     bool windowShouldClose();
 
-    // Called after the workspace was replaced (new, load), for the views to rebuild.
+    // Called after the workspace was replaced (new, load), after the navigator rebuilt its tree.
     std::function<void()> onWorkspaceReplaced;
+
+    // ---- Selection routing
+
+    const NavigatorItem& currentItem() const { return m_currentItem; }
+    const std::vector<NavigatorItem>& selectedObjects() const { return m_selectedObjects; }
+    DetailView detailView() const { return m_detailView; }
+    // The object the inspector's detail view shows (project, Api or Bean), or null.
+    const NavigatorItem& detailObject() const { return m_detailObject; }
+    // The Api the mapping area shows; null while it is empty.
+    const std::shared_ptr<QEApi>& mappingApi() const { return m_mappingApi; }
+    // Its request log as plain text (what the log panel shows until the mapping view has its
+    // own).
+    std::string mappingLogText() const;
+
+    // ---- Commands and their enabling
+
+    bool isEnabled(WindowCommand command) const;
+    // The enabled state of a menu item by its tag (and the navigator's Add commands).
+    bool validateMenuItem(int tag) const;
+    // The title of the three panel menu items (tags 30001 to 30003); empty for other tags.
+    std::string panelMenuTitle(int tag) const;
+    void reloadMenuStatus();
+    void reloadMappingMenuStatus();
+    void disableAllMenu();
+
+    void startApi();
+    void startAllApi();
+    void stopApi();
+    void createBeanObject();
+    void mappingFieldAction();
+    void removePropertyAction();
+    void smartAction();
+
+    // The data mapping view, once there is one; it decides the four mapping commands.
+    void setDataMappingController(DataMappingCommands* mapping);
+
+    ExportPreselection exportPreselection() const;
+    // Opens the export dialog with the preselection (when export is enabled).
+    void exportAction();
+    std::function<void(const ExportPreselection&)> onOpenExportDialog;
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+
+    // ---- Panels
+
+    // The panel switch: segment 0 navigator, 1 log panel, 2 inspector.
+    bool isSegmentSelected(int segment) const { return m_segments.at(static_cast<std::size_t>(segment)); }
+    // The user clicked a segment of the panel switch.
+    void setSegmentSelected(int segment, bool selected);
+    void menuExpandNavigator();
+    void menuExpandLog();
+    void menuExpandInspector();
+    // Shows and hides the panels as the panel switch says.
+    void expandPanelActions();
+    bool outlineExpanded() const { return m_outlineExpanded; }
+    bool logExpanded() const { return m_logExpanded; }
+    bool inspectorExpanded() const { return m_inspectorExpanded; }
 
 private:
     void showOpenFailure(const std::string& path, const std::string& reason);
     std::optional<std::string> askSaveLocation();
     bool closeAfterSave();
+    void workspaceReplaced();
+    void apiRunChanged(const std::shared_ptr<QEApi>& api);
+    void objectSelectionChanged(const ProjectPanelChangedNotification& n);
+    void projectRootChanged();
+    void showDetailFor(const NavigatorItem& item);
+    void clearViews();
+    void setEnabled(WindowCommand command, bool enabled);
+    bool belongsToWorkspace(const NavigatorItem& item) const;
+    std::vector<std::shared_ptr<QEApi>> selectedApis() const;
+    std::shared_ptr<QEApiFolder> currentApiFolder() const;
 
-    UiHost& m_host;
     WorkspaceDocument m_document;
+    std::unique_ptr<ProjectPanelViewController> m_projectPanel;
+    DataMappingCommands* m_dataMapping = nullptr;
+    NavigatorItem m_currentItem;
+    std::vector<NavigatorItem> m_selectedObjects;
+    DetailView m_detailView = DetailView::None;
+    NavigatorItem m_detailObject;
+    std::shared_ptr<QEApi> m_mappingApi;
+    std::array<bool, 8> m_enabled{};
+    std::array<bool, 3> m_segments{true, true, true};
+    bool m_outlineExpanded = true;
+    bool m_logExpanded = true;
+    bool m_inspectorExpanded = true;
 };
 
 }  // namespace vantor

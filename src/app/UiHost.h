@@ -22,10 +22,7 @@ struct Alert {
         return Alert{std::move(message), std::move(informativeText), {"OK"}, 0, 0};
     }
     // "Yes" (default) and "No"; Escape answers No.
-    static Alert confirm(std::string message)
-    {
-        return Alert{std::move(message), {}, {"Yes", "No"}, 0, 1};
-    }
+    static Alert confirm(std::string message) { return Alert{std::move(message), {}, {"Yes", "No"}, 0, 1}; }
     // Buttons with an explicit default and cancel choice.
     static Alert choice(std::string message, std::vector<std::string> buttons, int defaultButton, int cancelButton)
     {

@@ -1,54 +1,460 @@
 #include "MainWindow.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSettings>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "Icons.h"
+#include "ProjectPanelView.h"
+#include "QtUiHost.h"
+#include "model/QEProject.h"
 
 namespace vantor {
 
-MainWindow::MainWindow(const std::optional<std::string>& openPath, QWidget* parent)
-    : QMainWindow(parent), m_host(this), m_controller(std::make_unique<QEWindowController>(m_host))
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A quiet text in the middle of an empty area.
+QLabel* placeholderLabel(const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setMargin(16);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+    return label;
+}
+
+constexpr int kNavigatorWidth = 240;
+constexpr int kLogShown = 200;
+constexpr int kLogHidden = 80;
+
+}  // namespace
+
+MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(1000, 600);
-    resize(1200, 760);
-
-    // Navigator | detail view | inspector; later work fills the three panes.
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("mainSplitter"));
-    splitter->setChildrenCollapsible(false);
-    for (const char* name : {"navigatorPane", "detailPane", "inspectorPane"}) {
-        auto* pane = new QWidget(splitter);
-        pane->setObjectName(QString::fromLatin1(name));
-        pane->setMinimumWidth(200);
-        splitter->addWidget(pane);
+    setWindowIcon(icons::icon(QStringLiteral("vantor")));
+    if (!host) {
+        m_ownHost = std::make_unique<QtUiHost>(this);
+        host = m_ownHost.get();
     }
-    splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
-    buildMenus();
+    m_host = host;
+    m_controller = std::make_unique<QEWindowController>(*m_host);
+    setMinimumSize(1000, 600);
+    resize(1280, 800);
+
+    buildCentralArea();
+    buildMenusAndToolbar();
+    m_connection = m_controller->changed().connect([this](const WindowChange& c) { onWindowChange(c); });
+    m_projectPanel->controller().changed().connect([this](const NavigatorChange& c) {
+        if (c.kind == NavigatorChange::Kind::Selection)
+            refreshActions();
+    });
 
     m_controller->windowDidLoad(openPath);
+    showViews();
+    applyPanels();
+    refreshActions();
+
+    // Everything recorded while one event is handled forms one undo step; Undo and Redo follow.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        AppContext::current().undoManager().endEventGroup();
+        m_undo->setEnabled(m_controller->canUndo());
+        m_redo->setEnabled(m_controller->canRedo());
+    });
     // Unsaved changes of a workspace that has a file are written every 20 seconds.
     m_autoSaveTimer.setInterval(static_cast<int>(QEWindowController::kAutoSaveInterval * 1000));
     connect(&m_autoSaveTimer, &QTimer::timeout, this, [this] { m_controller->autoSaveAll(); });
     m_autoSaveTimer.start();
 }
 
-MainWindow::~MainWindow() = default;
-
-void MainWindow::buildMenus()
+MainWindow::~MainWindow()
 {
+    m_controller->changed().disconnect(m_connection);
+    // The navigator's widget listens to the controller; it goes first.
+    delete m_projectPanel;
+    m_projectPanel = nullptr;
+}
+
+void MainWindow::buildCentralArea()
+{
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+
+    m_projectPanel = new ProjectPanelView(m_controller->projectPanelController(), m_splitter);
+    auto* navigatorPane = m_projectPanel;
+    navigatorPane->setMinimumWidth(200);
+    navigatorPane->setMaximumWidth(400);
+
+    // The middle: the data mapping area over the log panel.
+    m_mappingSplitter = new QSplitter(Qt::Vertical, m_splitter);
+    m_mappingSplitter->setObjectName(QStringLiteral("mappingPane"));
+    m_mappingSplitter->setChildrenCollapsible(false);
+    m_mappingPages = new QStackedWidget(m_mappingSplitter);
+    m_mappingPages->setObjectName(QStringLiteral("dataMappingArea"));
+    m_mappingPages->setMinimumHeight(200);
+    m_mappingPages->addWidget(placeholderLabel(QStringLiteral("dataMappingEmpty"), m_mappingPages));
+    m_mappingSummary = placeholderLabel(QStringLiteral("dataMappingPlaceholder"), m_mappingPages);
+    m_mappingPages->addWidget(m_mappingSummary);
+    static_cast<QLabel*>(m_mappingPages->widget(0))->setText(tr("Select an Api in the navigator."));
+    m_log = new QPlainTextEdit(m_mappingSplitter);
+    m_log->setObjectName(QStringLiteral("logPanel"));
+    m_log->setReadOnly(true);
+    m_log->setPlaceholderText(tr("Request log"));
+    m_log->setMinimumHeight(60);
+    m_mappingSplitter->addWidget(m_mappingPages);
+    m_mappingSplitter->addWidget(m_log);
+    m_mappingSplitter->setStretchFactor(0, 1);
+
+    // The inspector: the detail view of the selected project, Api or Bean.
+    m_inspector = new QWidget(m_splitter);
+    m_inspector->setObjectName(QStringLiteral("inspectorPane"));
+    m_inspector->setFixedWidth(QEWindowController::kInspectorWidth);
+    auto* inspectorLayout = new QVBoxLayout(m_inspector);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    m_inspectorPages = new QStackedWidget(m_inspector);
+    m_inspectorPages->setObjectName(QStringLiteral("inspector"));
+    auto* empty = placeholderLabel(QStringLiteral("inspectorEmpty"), m_inspectorPages);
+    empty->setText(tr("No Selection"));
+    m_inspectorPages->addWidget(empty);
+    m_inspectorSummary = placeholderLabel(QStringLiteral("detailPlaceholder"), m_inspectorPages);
+    m_inspectorSummary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_inspectorPages->addWidget(m_inspectorSummary);
+    inspectorLayout->addWidget(m_inspectorPages);
+
+    m_splitter->addWidget(navigatorPane);
+    m_splitter->addWidget(m_mappingSplitter);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 0);
+    m_splitter->setSizes({kNavigatorWidth, 1280 - kNavigatorWidth - QEWindowController::kInspectorWidth,
+                          QEWindowController::kInspectorWidth});
+    setCentralWidget(m_splitter);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const char* objectName, int tag,
+                                std::function<void()> run, const QKeySequence& shortcut, const QString& iconName)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (!iconName.isEmpty())
+        action->setIcon(icons::icon(iconName));
+    // A command may change what can be undone or run next; the menus follow at once.
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        run();
+        refreshActions();
+    });
+    menu->addAction(action);
+    if (tag)
+        m_tagged[tag] = action;
+    return action;
+}
+
+void MainWindow::editCommand(void (ProjectPanelViewController::*navigatorCommand)(), const char* lineEditSlot)
+{
+    // The Edit menu acts where the keyboard focus is: the navigator's tree, or a text field.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == m_projectPanel->tree()) {
+        (m_projectPanel->controller().*navigatorCommand)();
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        QMetaObject::invokeMethod(line, lineEditSlot);
+}
+
+void MainWindow::buildMenusAndToolbar()
+{
+    QEWindowController& c = *m_controller;
+    ProjectPanelViewController& nav = m_controller->projectPanelController();
+
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    auto add = [&](const QString& text, QKeySequence::StandardKey key, void (QEWindowController::*command)()) {
-        QAction* action = file->addAction(text);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, command] { (m_controller.get()->*command)(); });
+    addCommand(
+        file, tr("New"), "newAction", 0, [&c] { c.newDocument(); }, QKeySequence::New);
+    addCommand(
+        file, tr("Open..."), "openAction", 0, [&c] { c.openDocument(); }, QKeySequence::Open);
+    m_recentMenu = file->addMenu(tr("Open Recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { rebuildRecentMenu(); });
+    file->addSeparator();
+    addCommand(
+        file, tr("Save"), "saveAction", 0, [&c] { c.saveDocument(); }, QKeySequence::Save);
+    addCommand(
+        file, tr("Save As..."), "saveAsAction", 0, [&c] { c.saveDocumentAs(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    addCommand(
+        file, tr("Quit"), "quitAction", 0, [this] { close(); }, QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    m_undo = addCommand(
+        edit, tr("Undo"), "undoAction", 0, [&c] { c.undo(); }, QKeySequence::Undo);
+    m_redo = addCommand(
+        edit, tr("Redo"), "redoAction", 0, [&c] { c.redo(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addSeparator();
+    addCommand(
+        edit, tr("Cut"), "cutAction", 0, [this] { editCommand(&ProjectPanelViewController::cutSelection, "cut"); },
+        QKeySequence::Cut);
+    addCommand(
+        edit, tr("Copy"), "copyAction", 0, [this] { editCommand(&ProjectPanelViewController::copySelection, "copy"); },
+        QKeySequence::Copy);
+    addCommand(
+        edit, tr("Paste"), "pasteAction", 0,
+        [this] { editCommand(&ProjectPanelViewController::pasteFromClipboard, "paste"); }, QKeySequence::Paste);
+    addCommand(
+        edit, tr("Delete"), "deleteAction", 0,
+        [this] { editCommand(&ProjectPanelViewController::deleteSelection, "del"); }, QKeySequence::Delete);
+    edit->addSeparator();
+    addCommand(
+        edit, tr("Rename"), "renameAction", 0,
+        [this] {
+            QTreeView* tree = m_projectPanel->tree();
+            tree->setFocus();
+            tree->edit(tree->currentIndex());
+        },
+        QKeySequence(Qt::Key_F2));
+    addCommand(
+        edit, tr("Filter"), "findAction", 0,
+        [this] {
+            m_projectPanel->searchField()->setFocus();
+            m_projectPanel->searchField()->selectAll();
+        },
+        QKeySequence::Find);
+
+    QMenu* project = menuBar()->addMenu(tr("&Project"));
+    project->setObjectName(QStringLiteral("projectMenu"));
+    addCommand(
+        project, tr("Add Project"), "addProjectAction", ProjectPanelViewController::kMenuAddProject,
+        [&nav] { nav.addProjectFromMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addCommand(
+        project, tr("Add Api"), "addApiAction", ProjectPanelViewController::kMenuAddApi,
+        [&nav] { nav.addApiFromTopMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    addCommand(
+        project, tr("Add Bean"), "addBeanAction", ProjectPanelViewController::kMenuAddBean,
+        [&nav] { nav.addBeanFromTopMenu(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    project->addSeparator();
+    QAction* start = addCommand(
+        project, tr("Run"), "startApiAction", QEWindowController::kStartApiTag, [&c] { c.startApi(); },
+        QKeySequence(Qt::CTRL | Qt::Key_R), QStringLiteral("toolbar_start"));
+    QAction* startAll = addCommand(
+        project, tr("Run All"), "startAllApiAction", QEWindowController::kStartAllApiTag, [&c] { c.startAllApi(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), QStringLiteral("toolbar_startall"));
+    QAction* stop = addCommand(
+        project, tr("Stop"), "stopApiAction", QEWindowController::kStopApiTag, [&c] { c.stopApi(); },
+        QKeySequence(Qt::CTRL | Qt::Key_Period), QStringLiteral("toolbar_stop"));
+    project->addSeparator();
+    QAction* exportAction = addCommand(
+        project, tr("Export..."), "exportAction", QEWindowController::kExportTag, [&c] { c.exportAction(); },
+        QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("toolbar_export"));
+    c.onOpenExportDialog = [this](const ExportPreselection& pre) {
+        // The export dialog comes with the export engine; until then say what it would start with.
+        std::string text = "Project: " + (pre.selectedProject ? pre.selectedProject->name() : std::string("none"));
+        text += "\nApis: " + std::to_string(pre.apis.size()) + ", Beans: " + std::to_string(pre.beans.size());
+        m_host->runAlert(Alert::notice("The export dialog is not available in this build.", text));
     };
-    add(tr("New"), QKeySequence::New, &QEWindowController::newDocument);
-    add(tr("Open..."), QKeySequence::Open, &QEWindowController::openDocument);
-    add(tr("Save"), QKeySequence::Save, &QEWindowController::saveDocument);
-    add(tr("Save As..."), QKeySequence::SaveAs, &QEWindowController::saveDocumentAs);
+
+    QMenu* mapping = menuBar()->addMenu(tr("&Mapping"));
+    mapping->setObjectName(QStringLiteral("mappingMenu"));
+    QAction* create = addCommand(
+        mapping, tr("Create Object"), "createObjectAction", QEWindowController::kCreateBeanObjectTag,
+        [&c] { c.createBeanObject(); }, {}, QStringLiteral("toolbar_createobject"));
+    QAction* map = addCommand(
+        mapping, tr("Add Mapping"), "addMappingAction", QEWindowController::kMappingFieldTag,
+        [&c] { c.mappingFieldAction(); }, {}, QStringLiteral("toolbar_addmapping"));
+    QAction* remove = addCommand(
+        mapping, tr("Remove Property"), "removePropertyAction", QEWindowController::kRemovePropertyTag,
+        [&c] { c.removePropertyAction(); }, {}, QStringLiteral("toolbar_removeproperty"));
+    QAction* smart = addCommand(
+        mapping, tr("Smart Mapping"), "smartAction", QEWindowController::kSmartTag, [&c] { c.smartAction(); }, {},
+        QStringLiteral("toolbar_smart"));
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    addCommand(
+        view, {}, "projectNavigatorItem", QEWindowController::kProjectNavigatorTag, [&c] { c.menuExpandNavigator(); },
+        QKeySequence(Qt::CTRL | Qt::Key_0));
+    addCommand(
+        view, {}, "logPanelItem", QEWindowController::kLogPanelTag, [&c] { c.menuExpandLog(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+    addCommand(
+        view, {}, "inspectorItem", QEWindowController::kInspectorTag, [&c] { c.menuExpandInspector(); },
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    addCommand(help, tr("About Vantor"), "aboutAction", 0, [this] {
+        QMessageBox::about(this, tr("About Vantor"),
+                           tr("<b>Vantor</b> %1<p>A workbench for JSON HTTP APIs: run them, map their responses "
+                              "to model classes and export client code.</p>")
+                               .arg(QApplication::applicationVersion()));
+    });
+
+    auto* toolbar = addToolBar(tr("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("mainToolBar"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(22, 22));
+    for (QAction* a : {start, stop, startAll})
+        toolbar->addAction(a);
+    toolbar->addSeparator();
+    for (QAction* a : {create, map, remove, smart})
+        toolbar->addAction(a);
+    toolbar->addSeparator();
+    toolbar->addAction(exportAction);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+
+    // The panel switch: three toggles, navigator, log panel and inspector.
+    auto* panelSwitch = new QWidget(toolbar);
+    panelSwitch->setObjectName(QStringLiteral("panelSwitch"));
+    auto* switchLayout = new QHBoxLayout(panelSwitch);
+    switchLayout->setContentsMargins(0, 0, 8, 0);
+    switchLayout->setSpacing(0);
+    const char* names[] = {"panel_navigator", "panel_log", "panel_inspector"};
+    const char* tips[] = {"Project Navigator", "Log Panel", "Inspector"};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton(panelSwitch);
+        button->setObjectName(QStringLiteral("panelSwitch%1").arg(i));
+        button->setCheckable(true);
+        button->setChecked(true);
+        button->setIcon(icons::icon(QString::fromLatin1(names[i])));
+        button->setIconSize(QSize(20, 20));
+        button->setToolTip(tr(tips[i]));
+        connect(button, &QToolButton::toggled, this, [this, i](bool on) {
+            if (m_controller->isSegmentSelected(i) != on)
+                m_controller->setSegmentSelected(i, on);
+        });
+        switchLayout->addWidget(button);
+        m_panelButtons[static_cast<std::size_t>(i)] = button;
+    }
+    toolbar->addWidget(panelSwitch);
+}
+
+void MainWindow::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
+    for (const QString& path : recent) {
+        m_recentMenu->addAction(path, this, [this, path] { m_controller->openDocumentAt(path.toStdString()); });
+    }
+    if (recent.isEmpty())
+        m_recentMenu->addAction(tr("No Recent Workspaces"))->setEnabled(false);
+}
+
+void MainWindow::refreshActions()
+{
+    for (auto& [tag, action] : m_tagged) {
+        action->setEnabled(m_controller->validateMenuItem(tag));
+        const std::string title = m_controller->panelMenuTitle(tag);
+        if (!title.empty())
+            action->setText(q(title));
+    }
+    m_undo->setEnabled(m_controller->canUndo());
+    m_redo->setEnabled(m_controller->canRedo());
+}
+
+void MainWindow::onWindowChange(const WindowChange& change)
+{
+    switch (change.kind) {
+        case WindowChange::Kind::Commands:
+            refreshActions();
+            break;
+        case WindowChange::Kind::Views:
+            showViews();
+            break;
+        case WindowChange::Kind::Panels:
+            applyPanels();
+            refreshActions();
+            break;
+    }
+}
+
+void MainWindow::showViews()
+{
+    // The detail views and the data mapping view come with their own parts of the window; until
+    // then the areas say what they would show.
+    const NavigatorItem& object = m_controller->detailObject();
+    if (m_controller->detailView() == DetailView::None || !object) {
+        m_inspectorPages->setCurrentIndex(0);
+    } else {
+        m_inspectorSummary->setText(QStringLiteral("<p style='font-size:large'><b>%1</b></p><p>%2</p><p>%3</p>")
+                                        .arg(q(object->name()).toHtmlEscaped(), q(object->typeName()).toHtmlEscaped(),
+                                             q(object->desc()).toHtmlEscaped()));
+        m_inspectorPages->setCurrentIndex(1);
+    }
+    const auto& api = m_controller->mappingApi();
+    if (api) {
+        const auto url = api->url().value_or(std::string()) + api->path();
+        m_mappingSummary->setText(QStringLiteral("<p style='font-size:large'><b>%1</b></p><p>%2</p>")
+                                      .arg(q(api->name()).toHtmlEscaped(), q(url).toHtmlEscaped()));
+        m_mappingPages->setCurrentIndex(1);
+    } else {
+        m_mappingPages->setCurrentIndex(0);
+    }
+    QString log = q(m_controller->mappingLogText());
+    while (log.startsWith(QLatin1Char('\n')))
+        log.remove(0, 1);
+    if (m_log->toPlainText() != log) {
+        m_log->setPlainText(log);
+        m_log->moveCursor(QTextCursor::End);
+    }
+}
+
+void MainWindow::applyPanels()
+{
+    m_projectPanel->setVisible(m_controller->outlineExpanded());
+    m_inspector->setVisible(m_controller->inspectorExpanded());
+    const int height = std::max(m_mappingSplitter->height(), 600);
+    const int log = m_controller->logExpanded() ? kLogShown : kLogHidden;
+    m_mappingSplitter->setSizes({height - log, log});
+    for (int i = 0; i < 3; ++i) {
+        QToolButton* button = m_panelButtons[static_cast<std::size_t>(i)];
+        const QSignalBlocker block(button);
+        button->setChecked(m_controller->isSegmentSelected(i));
+    }
+}
+
+void MainWindow::openHandedOverFile(const QString& path)
+{
+    activate();
+    m_controller->openFile(path.toStdString());
+}
+
+void MainWindow::activate()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

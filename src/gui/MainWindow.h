@@ -2,35 +2,79 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "QEWindowController.h"
-#include "QtUiHost.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
 
 namespace vantor {
 
-// The one window of the application. It draws and forwards; the decisions live in
-// QEWindowController.
+class ProjectPanelView;
+
+// The one window of the application: the navigator on the left, the data mapping area with
+// the log panel in the middle, the inspector on the right; toolbar and menus. It draws and
+// forwards; the decisions live in QEWindowController.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // `openPath`: a workspace file handed over at start.
-    explicit MainWindow(const std::optional<std::string>& openPath = std::nullopt, QWidget* parent = nullptr);
+    // `openPath`: a workspace file handed over at start. `host`: the dialogs and clipboard the
+    // window logic uses; null for the real ones (tests pass a scripted one).
+    explicit MainWindow(const std::optional<std::string>& openPath = std::nullopt, UiHost* host = nullptr,
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     QEWindowController& controller() { return *m_controller; }
+    ProjectPanelView* projectPanel() const { return m_projectPanel; }
+    // A workspace file handed over by another start while this one runs.
+    void openHandedOverFile(const QString& path);
+    // Brings the window to the front (another start without a file).
+    void activate();
+    // Updates the enabled state and titles of every command from the window logic.
+    void refreshActions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
+                        const QKeySequence& shortcut = {}, const QString& iconName = {});
+    void buildCentralArea();
+    void buildMenusAndToolbar();
+    void editCommand(void (ProjectPanelViewController::*navigatorCommand)(), const char* lineEditSlot);
+    void onWindowChange(const WindowChange& change);
+    void showViews();
+    void applyPanels();
+    void rebuildRecentMenu();
 
-    QtUiHost m_host;
+    std::unique_ptr<UiHost> m_ownHost;
+    UiHost* m_host;
     std::unique_ptr<QEWindowController> m_controller;
+    ProjectPanelView* m_projectPanel = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QSplitter* m_mappingSplitter = nullptr;
+    QWidget* m_inspector = nullptr;
+    QStackedWidget* m_inspectorPages = nullptr;
+    QLabel* m_inspectorSummary = nullptr;
+    QStackedWidget* m_mappingPages = nullptr;
+    QLabel* m_mappingSummary = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    std::array<QToolButton*, 3> m_panelButtons{};
+    std::map<int, QAction*> m_tagged;  // menu and toolbar commands by tag
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QTimer m_autoSaveTimer;
+    std::uint64_t m_connection = 0;
 };
 
 }  // namespace vantor

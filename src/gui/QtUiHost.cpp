@@ -58,7 +58,8 @@ int QtUiHost::runAlert(const Alert& alert)
 
 std::optional<std::string> QtUiHost::chooseSaveFile(const FileDialogOptions& options)
 {
-    QString path = QFileDialog::getSaveFileName(m_window, q(options.title), q(options.suggestedName), nameFilter(options));
+    QString path =
+        QFileDialog::getSaveFileName(m_window, q(options.title), q(options.suggestedName), nameFilter(options));
     if (path.isEmpty())
         return std::nullopt;
     if (options.allowedExtensions.size() == 1) {

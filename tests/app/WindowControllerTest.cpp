@@ -25,7 +25,10 @@ struct Fixture {
     QEWindowController controller{host};
     TempDir dir;
     int replaced = 0;
-    Fixture() { controller.onWorkspaceReplaced = [this] { ++replaced; }; }
+    Fixture()
+    {
+        controller.onWorkspaceReplaced = [this] { ++replaced; };
+    }
     std::vector<std::string> alertTexts() const
     {
         std::vector<std::string> out;

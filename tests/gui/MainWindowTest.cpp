@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QMenu>
 #include <QSplitter>
-#include <gtest/gtest.h>
 
 #include "MainWindow.h"
 #include "model/QEProject.h"
@@ -40,5 +41,9 @@ TEST(MainWindow, FirstStartShowsTheExampleProjectAndHasTheFileCommands)
     EXPECT_EQ(context.userDefaults().string("VANTOR_ALREADY_EXECUTED"), "1");
     QMenu* file = window.findChild<QMenu*>(QStringLiteral("fileMenu"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->actions().size(), 4);
+    for (const char* name : {"newAction", "openAction", "saveAction", "saveAsAction"}) {
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(file->actions().contains(action)) << name;
+    }
 }

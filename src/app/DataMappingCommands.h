@@ -1,0 +1,25 @@
+#pragma once
+
+namespace vantor {
+
+// What the main window needs of the data mapping view: which of the four mapping commands the
+// selected row pair allows (the mapping engine's rules), and the commands themselves. The
+// mapping view's controller implements it; the window enables its toolbar and menu from it.
+class DataMappingCommands {
+public:
+    struct Enabling {
+        bool addMapping = false;
+        bool smart = false;
+        bool createObject = false;
+        bool removeProperty = false;
+    };
+
+    virtual ~DataMappingCommands() = default;
+    virtual Enabling mappingCommandEnabling() const = 0;
+    virtual void mappingField() = 0;
+    virtual void smartAction() = 0;
+    virtual void createBeanObject() = 0;
+    virtual void removeProperty() = 0;
+};
+
+}  // namespace vantor

@@ -1,0 +1,1066 @@
+#include "ProjectPanelViewController.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "clipboard/QEClipboard.h"
+#include "json/JsonReader.h"
+#include "mapping/QEMappingEngine.h"
+#include "model/GlobalSetting.h"
+#include "model/QEProject.h"
+#include "util/CaseFold.h"
+#include "util/Format.h"
+
+namespace vantor {
+
+namespace {
+
+bool contains(const std::vector<NavigatorItem>& items, const NavigatorItem& item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// The first element left after a removal that stood behind every removed one, or the last
+// one: the row the user's eye goes to. `removed` holds the removed positions in the list as it
+// was, ascending.
+template <class T>
+std::shared_ptr<T> neighbourAfterRemoval(const std::vector<std::shared_ptr<T>>& remaining, const IndexSet& removed)
+{
+    if (remaining.empty())
+        return nullptr;
+    if (removed.empty())
+        return remaining.back();
+    const std::size_t next = removed.back() + 1 - removed.size();
+    return next < remaining.size() ? remaining[next] : remaining.back();
+}
+
+}  // namespace
+
+ProjectPanelViewController::ProjectPanelViewController(UiHost& host, WorkspaceProjectList& allProjects)
+    : ViewController(host), m_allProjects(allProjects)
+{
+    observe<ProjectRootChangedNotification>([this](const auto& n) { projectsChanged(n); });
+    observe<ProjectApisChangedNotification>([this](const auto& n) { projectApisChanged(n); });
+    observe<ProjectBeansChangedNotification>([this](const auto& n) { projectBeansChanged(n); });
+    observe<ApiChildrenChangedNotification>([this](const auto& n) { apiChildrenChanged(n); });
+    observe<BeanChildrenChangedNotification>([this](const auto& n) { beanChildrenChanged(n); });
+    observe<ApiStatusChangedNotification>([this](const auto& n) {
+        notifyChanged({NavigatorChange::Kind::Item, n.api});
+    });
+    observe<ProjectChildrenNumberChangedNotification>([this](const auto& n) {
+        notifyChanged({NavigatorChange::Kind::Item, n.folder});
+    });
+    observe<ObjectValueChangedNotification>([this](const auto& n) {
+        if (n.className == "QEProject" || n.className == "QEApi" || n.className == "QEBean")
+            notifyChanged({NavigatorChange::Kind::AllItems, nullptr});
+    });
+    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
+    rebuildVisibleProjects();
+}
+
+ProjectPanelViewController::~ProjectPanelViewController() = default;
+
+// ---------------------------------------------------------------- tree
+
+NavigatorKind ProjectPanelViewController::kindOf(const NavigatorItem& item)
+{
+    if (!item)
+        return NavigatorKind::Header;
+    switch (item->kind()) {
+        case ObjectKind::Project:
+            return NavigatorKind::Project;
+        case ObjectKind::ApiFolder:
+            return NavigatorKind::ApiFolder;
+        case ObjectKind::BeanFolder:
+            return NavigatorKind::BeanFolder;
+        case ObjectKind::Api:
+            return NavigatorKind::Api;
+        case ObjectKind::Bean:
+            return NavigatorKind::Bean;
+        default:
+            return NavigatorKind::Header;
+    }
+}
+
+std::shared_ptr<QEProject> ProjectPanelViewController::projectOf(const NavigatorItem& item)
+{
+    QEProject* project = nullptr;
+    switch (kindOf(item)) {
+        case NavigatorKind::Project:
+            return std::static_pointer_cast<QEProject>(item);
+        case NavigatorKind::ApiFolder:
+            project = static_cast<QEApiFolder&>(*item).project();
+            break;
+        case NavigatorKind::BeanFolder:
+            project = static_cast<QEBeanFolder&>(*item).project();
+            break;
+        case NavigatorKind::Api:
+            project = static_cast<QEApi&>(*item).project();
+            break;
+        case NavigatorKind::Bean:
+            project = static_cast<QEBean&>(*item).project();
+            break;
+        case NavigatorKind::Header:
+            break;
+    }
+    return project ? project->self<QEProject>() : nullptr;
+}
+
+std::vector<NavigatorItem> ProjectPanelViewController::rootItems() const
+{
+    std::vector<NavigatorItem> items;
+    items.reserve(m_projects.size() + 1);
+    items.push_back(nullptr);
+    items.insert(items.end(), m_projects.begin(), m_projects.end());
+    return items;
+}
+
+std::vector<NavigatorItem> ProjectPanelViewController::childItems(const NavigatorItem& item) const
+{
+    switch (kindOf(item)) {
+        case NavigatorKind::Project: {
+            const auto& project = static_cast<const QEProject&>(*item);
+            return {project.apis(), project.beans()};
+        }
+        case NavigatorKind::ApiFolder: {
+            auto children = static_cast<const QEApiFolder&>(*item).children();
+            return {children.begin(), children.end()};
+        }
+        case NavigatorKind::BeanFolder: {
+            auto children = static_cast<const QEBeanFolder&>(*item).children();
+            return {children.begin(), children.end()};
+        }
+        default:
+            return {};
+    }
+}
+
+bool ProjectPanelViewController::isExpandable(const NavigatorItem& item) const
+{
+    switch (kindOf(item)) {
+        case NavigatorKind::Project:
+            return true;
+        case NavigatorKind::ApiFolder:
+        case NavigatorKind::BeanFolder:
+            return !childItems(item).empty();
+        default:
+            return false;
+    }
+}
+
+std::string ProjectPanelViewController::displayText(const NavigatorItem& item)
+{
+    switch (kindOf(item)) {
+        case NavigatorKind::Header:
+            return "PROJECTS";
+        case NavigatorKind::ApiFolder:
+            return "Apis";
+        case NavigatorKind::BeanFolder:
+            return "Beans";
+        default:
+            return item->name();
+    }
+}
+
+std::optional<std::size_t> ProjectPanelViewController::badgeCount(const NavigatorItem& item)
+{
+    switch (kindOf(item)) {
+        case NavigatorKind::ApiFolder:
+            return static_cast<const QEApiFolder&>(*item).allChildren().size();
+        case NavigatorKind::BeanFolder:
+            return static_cast<const QEBeanFolder&>(*item).allChildren().size();
+        default:
+            return std::nullopt;
+    }
+}
+
+bool ProjectPanelViewController::isNameEditable(const NavigatorItem& item)
+{
+    const NavigatorKind kind = kindOf(item);
+    return kind == NavigatorKind::Project || kind == NavigatorKind::Api || kind == NavigatorKind::Bean;
+}
+
+bool ProjectPanelViewController::isShown(const NavigatorItem& item) const
+{
+    const NavigatorKind kind = kindOf(item);
+    if (kind == NavigatorKind::Header)
+        return true;
+    auto project = projectOf(item);
+    if (!project || std::find(m_projects.begin(), m_projects.end(), project) == m_projects.end())
+        return false;
+    if (kind == NavigatorKind::Api || kind == NavigatorKind::Bean) {
+        const auto parent =
+            kind == NavigatorKind::Api ? NavigatorItem(project->apis()) : NavigatorItem(project->beans());
+        return contains(childItems(parent), item);
+    }
+    return true;
+}
+
+bool ProjectPanelViewController::hasRow(const NavigatorItem& item) const
+{
+    if (!isShown(item))
+        return false;
+    switch (kindOf(item)) {
+        case NavigatorKind::ApiFolder:
+        case NavigatorKind::BeanFolder:
+            return isExpanded(projectOf(item));
+        case NavigatorKind::Api:
+            return isExpanded(projectOf(item)) && isExpanded(projectOf(item)->apis());
+        case NavigatorKind::Bean:
+            return isExpanded(projectOf(item)) && isExpanded(projectOf(item)->beans());
+        default:
+            return true;
+    }
+}
+
+std::vector<std::size_t> ProjectPanelViewController::rowKey(const NavigatorItem& item) const
+{
+    const NavigatorKind kind = kindOf(item);
+    if (kind == NavigatorKind::Header)
+        return {0};
+    auto project = projectOf(item);
+    const auto it = std::find(m_projects.begin(), m_projects.end(), project);
+    std::vector<std::size_t> key{static_cast<std::size_t>(it - m_projects.begin()) + 1};
+    if (kind == NavigatorKind::Project)
+        return key;
+    const bool apis = kind == NavigatorKind::ApiFolder || kind == NavigatorKind::Api;
+    key.push_back(apis ? 0 : 1);
+    if (kind == NavigatorKind::Api || kind == NavigatorKind::Bean) {
+        const auto siblings = childItems(apis ? NavigatorItem(project->apis()) : NavigatorItem(project->beans()));
+        key.push_back(static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin()));
+    }
+    return key;
+}
+
+void ProjectPanelViewController::sortInRowOrder(std::vector<NavigatorItem>& items) const
+{
+    std::vector<std::pair<std::vector<std::size_t>, NavigatorItem>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items)
+        keyed.emplace_back(rowKey(item), item);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].second;
+}
+
+bool ProjectPanelViewController::belongsToWorkspace(const QEObject& object) const
+{
+    NavigatorItem item = const_cast<QEObject&>(object).self<QEObject>();
+    if (!item)
+        return false;
+    auto project = projectOf(item);
+    const auto& all = m_allProjects.projects();
+    if (!project || std::find(all.begin(), all.end(), project) == all.end())
+        return false;
+    switch (kindOf(item)) {
+        case NavigatorKind::Api: {
+            const auto& apis = project->apis()->allChildren();
+            return std::find(apis.begin(), apis.end(), item) != apis.end();
+        }
+        case NavigatorKind::Bean: {
+            const auto& beans = project->beans()->allChildren();
+            return std::find(beans.begin(), beans.end(), item) != beans.end();
+        }
+        default:
+            return true;
+    }
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ProjectPanelViewController::rebuildVisibleProjects()
+{
+    const std::string folded = caseFolded(m_searchText);
+    m_projects.clear();
+    for (const auto& project : m_allProjects.projects()) {
+        project->apis()->filterChildren(m_searchText);
+        project->beans()->filterChildren(m_searchText);
+        if (m_searchText.empty() || containsFolded(project->name(), folded) || !project->apis()->children().empty() ||
+            !project->beans()->children().empty())
+            m_projects.push_back(project);
+    }
+}
+
+void ProjectPanelViewController::viewDidLoad()
+{
+    m_selection.clear();
+    m_primary = nullptr;
+    reloadProjects();
+}
+
+void ProjectPanelViewController::reloadProjects()
+{
+    // The objects of the workspace that was shown are gone with it, and so is what the tree
+    // had expanded or selected.
+    rebuildVisibleProjects();
+    m_expanded.clear();
+    m_isAdding = false;
+    m_isRemoving = false;
+    notifyChanged({NavigatorChange::Kind::Reset, nullptr});
+    reloadTables();
+    if (!m_selection.empty())
+        applySelection({}, nullptr);
+}
+
+void ProjectPanelViewController::reloadTables()
+{
+    std::vector<NavigatorItem> remembered = m_selection;
+    reloadExpandedItems();
+    reloadLastOffsetY();
+    std::erase_if(remembered, [this](const NavigatorItem& item) { return !hasRow(item); });
+    if (!remembered.empty())
+        applySelection(remembered, contains(remembered, m_primary) ? m_primary : remembered.back());
+}
+
+void ProjectPanelViewController::reloadExpandedItems()
+{
+    m_fromAutoExpand = true;
+    for (const auto& project : m_projects) {
+        if (!project->expanded())
+            continue;
+        expandItem(project);
+        if (project->beans()->expanded())
+            expandItem(project->beans());
+        if (project->apis()->expanded())
+            expandItem(project->apis());
+    }
+    m_fromAutoExpand = false;
+}
+
+void ProjectPanelViewController::reloadLastOffsetY()
+{
+    GlobalSetting& settings = GlobalSetting::shared();
+    // Rewritten in its own format, so that whatever text was loaded reads back as a number.
+    settings.setLastResultYOffset(format("%f", scrollOffset()));
+    notifyChanged({NavigatorChange::Kind::ScrollOffset, nullptr});
+}
+
+double ProjectPanelViewController::scrollOffset() const
+{
+    const auto& text = GlobalSetting::shared().lastResultYOffset();
+    if (!text || text->empty())
+        return 0;
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    return end == text->c_str() ? 0 : value;
+}
+
+void ProjectPanelViewController::scrolled(double offsetY)
+{
+    GlobalSetting::shared().setLastResultYOffset(format("%f", offsetY));
+}
+
+// ---------------------------------------------------------------- expansion
+
+bool ProjectPanelViewController::isExpanded(const NavigatorItem& item) const
+{
+    if (!item)
+        return false;
+    auto it = m_expanded.find(item.get());
+    return it != m_expanded.end() && it->second.lock() == item;
+}
+
+void ProjectPanelViewController::expandItem(const NavigatorItem& item)
+{
+    if (!item)
+        return;
+    m_expanded[item.get()] = item;
+    notifyChanged({NavigatorChange::Kind::Expand, item});
+    if (!m_fromAutoExpand)
+        writeExpandedFlags();
+}
+
+void ProjectPanelViewController::itemExpansionChanged(const NavigatorItem& item, bool expanded)
+{
+    if (!item || isExpanded(item) == expanded)
+        return;
+    if (expanded)
+        m_expanded[item.get()] = item;
+    else
+        m_expanded.erase(item.get());
+    if (!m_fromAutoExpand)
+        writeExpandedFlags();
+    // Rows inside a collapsed row are gone from the tree, and so from the selection.
+    if (!expanded)
+        pruneSelection();
+}
+
+void ProjectPanelViewController::writeExpandedFlags()
+{
+    for (const auto& project : m_projects) {
+        const bool open = isExpanded(project);
+        project->setExpanded(open);
+        project->apis()->setExpanded(open && isExpanded(project->apis()));
+        project->beans()->setExpanded(open && isExpanded(project->beans()));
+    }
+}
+
+// ---------------------------------------------------------------- selection
+
+std::vector<NavigatorItem> ProjectPanelViewController::acceptSelection(std::vector<NavigatorItem> proposed) const
+{
+    std::vector<NavigatorItem> result;
+    if (proposed.size() == 1) {
+        result = std::move(proposed);
+    } else {
+        bool accepted = std::all_of(proposed.begin(), proposed.end(), [this](const NavigatorItem& p) {
+            return std::all_of(m_selection.begin(), m_selection.end(),
+                               [&](const NavigatorItem& s) { return kindOf(p) == kindOf(s); });
+        });
+        if (accepted && !m_selection.empty()) {
+            const NavigatorKind first = kindOf(m_selection.front());
+            if (first != NavigatorKind::Project && first != NavigatorKind::Header) {
+                // Only rows of the first selected row's project may join.
+                NavigatorItem lastNew;
+                for (const auto& p : proposed)
+                    if (!contains(m_selection, p))
+                        lastNew = p;
+                accepted = lastNew && projectOf(lastNew) == projectOf(m_selection.front());
+            }
+        }
+        result = accepted ? std::move(proposed) : m_selection;
+    }
+    std::erase_if(result, [](const NavigatorItem& item) { return kindOf(item) == NavigatorKind::Header; });
+    return result;
+}
+
+void ProjectPanelViewController::selectionProposed(std::vector<NavigatorItem> proposed, const NavigatorItem& primary)
+{
+    sortInRowOrder(proposed);
+    std::vector<NavigatorItem> accepted = acceptSelection(std::move(proposed));
+    if (accepted == m_selection) {
+        // Nothing changes, but the tree may be showing the refused proposal.
+        notifyChanged({NavigatorChange::Kind::Selection, nullptr});
+        return;
+    }
+    NavigatorItem newPrimary;
+    if (contains(accepted, primary)) {
+        newPrimary = primary;
+    } else {
+        for (const auto& item : accepted)
+            if (!contains(m_selection, item))
+                newPrimary = item;
+        if (!newPrimary && !accepted.empty())
+            newPrimary = accepted.back();
+    }
+    applySelection(std::move(accepted), std::move(newPrimary));
+}
+
+void ProjectPanelViewController::selectItems(std::vector<NavigatorItem> items)
+{
+    std::erase_if(items, [this](const NavigatorItem& item) { return !item || !hasRow(item); });
+    sortInRowOrder(items);
+    NavigatorItem primary = items.empty() ? nullptr : items.back();
+    applySelection(std::move(items), std::move(primary));
+}
+
+void ProjectPanelViewController::pruneSelection()
+{
+    std::vector<NavigatorItem> kept = m_selection;
+    std::erase_if(kept, [this](const NavigatorItem& item) { return !hasRow(item); });
+    if (kept.size() == m_selection.size())
+        return;
+    NavigatorItem primary = contains(kept, m_primary) ? m_primary : (kept.empty() ? nullptr : kept.back());
+    applySelection(std::move(kept), std::move(primary));
+}
+
+void ProjectPanelViewController::applySelection(std::vector<NavigatorItem> items, NavigatorItem primary)
+{
+    m_selection = std::move(items);
+    sortInRowOrder(m_selection);
+    m_primary = std::move(primary);
+    notifyChanged({NavigatorChange::Kind::Selection, nullptr});
+    if (m_selection.empty()) {
+        post(ProjectPanelChangedNotification{std::nullopt});
+        return;
+    }
+    switch (kindOf(m_primary)) {
+        case NavigatorKind::Project:
+        case NavigatorKind::Api:
+        case NavigatorKind::Bean:
+            setButtons(true, true);
+            break;
+        case NavigatorKind::ApiFolder:
+        case NavigatorKind::BeanFolder:
+            setButtons(true, false);
+            break;
+        case NavigatorKind::Header:
+            break;
+    }
+    if (kindOf(m_primary) == NavigatorKind::Api)
+        post(ApiSelectionChangedNotification{std::static_pointer_cast<QEApi>(m_primary)});
+    post(ProjectPanelChangedNotification{m_selection});
+}
+
+void ProjectPanelViewController::setButtons(bool addEnabled, bool removeEnabled)
+{
+    if (addEnabled == m_addEnabled && removeEnabled == m_removeEnabled)
+        return;
+    m_addEnabled = addEnabled;
+    m_removeEnabled = removeEnabled;
+    notifyChanged({NavigatorChange::Kind::Buttons, nullptr});
+}
+
+// ---------------------------------------------------------------- filter
+
+void ProjectPanelViewController::setSearchText(const std::string& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    filterOutlineView();
+}
+
+void ProjectPanelViewController::filterOutlineView()
+{
+    rebuildVisibleProjects();
+    notifyChanged({NavigatorChange::Kind::Children, nullptr});
+    // Every row is shown expanded, so each match is in sight.
+    for (const auto& project : m_projects) {
+        expandItem(project);
+        if (!project->apis()->children().empty())
+            expandItem(project->apis());
+        if (!project->beans()->children().empty())
+            expandItem(project->beans());
+    }
+    pruneSelection();
+}
+
+// ---------------------------------------------------------------- context menu and commands
+
+std::vector<ProjectPanelViewController::MenuEntry> ProjectPanelViewController::contextMenu(const NavigatorItem& item,
+                                                                                           bool onRow)
+{
+    m_menuItem = onRow ? item : nullptr;
+    const MenuEntry addProject{"Add Project", MenuCommand::AddProject};
+    const MenuEntry addApi{"Add Api", MenuCommand::AddApi};
+    const MenuEntry addBean{"Add Bean", MenuCommand::AddBean};
+    const MenuEntry separator{"", std::nullopt};
+    if (!onRow || !item) {
+        // The empty area, and the header row, which offers the same.
+        m_menuType = 0;
+        return {addProject};
+    }
+    if (isExpandable(item) && !isExpanded(item))
+        expandItem(item);
+    switch (kindOf(item)) {
+        case NavigatorKind::Project:
+            m_menuType = 1;
+            return {addProject, addApi, addBean, separator, {"Remove Project", MenuCommand::Remove}};
+        case NavigatorKind::ApiFolder:
+            m_menuType = 2;
+            return {addApi};
+        case NavigatorKind::BeanFolder:
+            m_menuType = 3;
+            return {addBean};
+        case NavigatorKind::Api:
+            m_menuType = 4;
+            return {addApi, separator, {"Remove Api", MenuCommand::Remove}};
+        case NavigatorKind::Bean:
+            m_menuType = 5;
+            return {addBean, separator, {"Remove Bean", MenuCommand::Remove}};
+        case NavigatorKind::Header:
+            break;
+    }
+    m_menuType = 0;
+    return {addProject};
+}
+
+void ProjectPanelViewController::runMenuCommand(MenuCommand command)
+{
+    switch (command) {
+        case MenuCommand::AddProject:
+            addProjectFromMenu();
+            break;
+        case MenuCommand::AddApi:
+            addApiFromMenu();
+            break;
+        case MenuCommand::AddBean:
+            addBeanFromMenu();
+            break;
+        case MenuCommand::Remove:
+            removeFromMenu();
+            break;
+    }
+}
+
+bool ProjectPanelViewController::projectMenuValidate(int tag) const
+{
+    const NavigatorKind kind = m_primary ? kindOf(m_primary) : NavigatorKind::Header;
+    switch (tag) {
+        case kMenuAddProject:
+            return true;
+        case kMenuAddApi:
+            return m_primary &&
+                   (kind == NavigatorKind::Project || kind == NavigatorKind::ApiFolder || kind == NavigatorKind::Api);
+        case kMenuAddBean:
+            return m_primary &&
+                   (kind == NavigatorKind::Project || kind == NavigatorKind::BeanFolder || kind == NavigatorKind::Bean);
+        default:
+            return false;
+    }
+}
+
+void ProjectPanelViewController::addProjectFromMenu()
+{
+    auto project = std::make_shared<QEProject>();
+    project->setExpanded(true);
+    project->setName(m_allProjects.newProjectNameByName("NewProject"));
+    project->setAllProjectsRefs(&m_allProjects);
+    project->setRowIndex(static_cast<std::int64_t>(m_allProjects.rowCount()));
+    m_isAdding = true;
+    m_allProjects.insertProjects({project});
+}
+
+void ProjectPanelViewController::addApiTo(const NavigatorItem& item)
+{
+    auto project = projectOf(item);
+    const NavigatorKind kind = kindOf(item);
+    if (!project || (kind != NavigatorKind::Project && kind != NavigatorKind::ApiFolder && kind != NavigatorKind::Api))
+        return;
+    const auto& folder = project->apis();
+    expandItem(project);
+    auto api = folder->defaultApi();
+    api->setRowIndex(static_cast<std::int64_t>(folder->allChildren().size()));
+    m_isAdding = true;
+    project->insertApis({api});
+}
+
+void ProjectPanelViewController::addBeanTo(const NavigatorItem& item)
+{
+    auto project = projectOf(item);
+    const NavigatorKind kind = kindOf(item);
+    if (!project ||
+        (kind != NavigatorKind::Project && kind != NavigatorKind::BeanFolder && kind != NavigatorKind::Bean))
+        return;
+    const auto& folder = project->beans();
+    expandItem(project);
+    auto bean = folder->defaultBean();
+    bean->setRowIndex(static_cast<std::int64_t>(folder->allChildren().size()));
+    m_isAdding = true;
+    project->insertBeans({bean});
+}
+
+void ProjectPanelViewController::addApiFromMenu()
+{
+    addApiTo(m_menuItem);
+}
+
+void ProjectPanelViewController::addBeanFromMenu()
+{
+    addBeanTo(m_menuItem);
+}
+
+void ProjectPanelViewController::addApiFromTopMenu()
+{
+    addApiTo(m_primary);
+}
+
+void ProjectPanelViewController::addBeanFromTopMenu()
+{
+    addBeanTo(m_primary);
+}
+
+void ProjectPanelViewController::addButtonAction()
+{
+    switch (m_primary ? kindOf(m_primary) : NavigatorKind::Header) {
+        case NavigatorKind::ApiFolder:
+        case NavigatorKind::Api:
+            addApiFromTopMenu();
+            break;
+        case NavigatorKind::BeanFolder:
+        case NavigatorKind::Bean:
+            addBeanFromTopMenu();
+            break;
+        default:
+            addProjectFromMenu();
+            break;
+    }
+}
+
+void ProjectPanelViewController::removeButtonAction()
+{
+    if (m_selection.empty())
+        return;
+    if (confirmDelete())
+        removeTargets(m_selection, true);
+}
+
+bool ProjectPanelViewController::confirmDelete()
+{
+    return host().runAlert(Alert::confirm("Are you sure to delete the item?")) == 0;
+}
+
+void ProjectPanelViewController::removeFromMenu()
+{
+    std::vector<NavigatorItem> targets = m_selection;
+    if (m_menuItem && !contains(targets, m_menuItem))
+        targets = {m_menuItem};
+    if (!confirmDelete())
+        return;
+    removeTargets(targets, true);
+}
+
+void ProjectPanelViewController::removeTargets(const std::vector<NavigatorItem>& targets, bool selectNeighbourBean)
+{
+    if (targets.empty())
+        return;
+    const NavigatorKind kind = kindOf(targets.front());
+    switch (kind) {
+        case NavigatorKind::Project: {
+            ProjectList projects;
+            for (const auto& t : targets)
+                if (kindOf(t) == kind)
+                    projects.push_back(std::static_pointer_cast<QEProject>(t));
+            m_allProjects.removeProjects(projects);
+            break;
+        }
+        case NavigatorKind::Api: {
+            auto project = projectOf(targets.front());
+            if (!project)
+                return;
+            ApiList apis;
+            for (const auto& t : targets)
+                if (kindOf(t) == kind)
+                    apis.push_back(std::static_pointer_cast<QEApi>(t));
+            project->removeApis(apis);
+            break;
+        }
+        case NavigatorKind::Bean: {
+            auto project = projectOf(targets.front());
+            if (!project)
+                return;
+            BeanList beans;
+            for (const auto& t : targets)
+                if (kindOf(t) == kind)
+                    beans.push_back(std::static_pointer_cast<QEBean>(t));
+            m_isRemoving = selectNeighbourBean;
+            project->removeBeans(beans);
+            m_isRemoving = false;
+            break;
+        }
+        default:
+            // Folders and the header are never removed.
+            break;
+    }
+}
+
+bool ProjectPanelViewController::renameItem(const NavigatorItem& item, const std::string& text)
+{
+    if (text.empty())
+        return false;
+    if (isNameEditable(item))
+        item->setValue(text, "name");
+    return true;
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void ProjectPanelViewController::copySelection()
+{
+    if (m_selection.empty())
+        return;
+    std::vector<JsonValue> forms;
+    forms.reserve(m_selection.size());
+    for (const auto& item : m_selection)
+        forms.push_back(QEClipboard::copyForm(*item));
+    host().setClipboardText(QEClipboard::copyText(std::move(forms)));
+}
+
+void ProjectPanelViewController::cutSelection()
+{
+    if (m_selection.empty())
+        return;
+    copySelection();
+    removeTargets(m_selection, false);
+}
+
+void ProjectPanelViewController::deleteSelection()
+{
+    // Asked even with nothing selected, so the key always answers the same way.
+    if (!confirmDelete())
+        return;
+    removeTargets(m_selection, false);
+}
+
+void ProjectPanelViewController::pasteFromClipboard()
+{
+    const std::string text = host().clipboardText();
+    if (!text.empty())
+        addObjectsFromJsonString(text);
+}
+
+std::shared_ptr<QEProject> ProjectPanelViewController::pasteTargetForApis() const
+{
+    const NavigatorKind kind = m_primary ? kindOf(m_primary) : NavigatorKind::Header;
+    if (kind == NavigatorKind::Project || kind == NavigatorKind::Api || kind == NavigatorKind::ApiFolder)
+        return projectOf(m_primary);
+    return nullptr;
+}
+
+std::shared_ptr<QEProject> ProjectPanelViewController::pasteTargetForBeans() const
+{
+    const NavigatorKind kind = m_primary ? kindOf(m_primary) : NavigatorKind::Header;
+    if (kind == NavigatorKind::Project || kind == NavigatorKind::Bean || kind == NavigatorKind::BeanFolder)
+        return projectOf(m_primary);
+    return nullptr;
+}
+
+void ProjectPanelViewController::pasteBeans(QEProject& project, BeanList beans)
+{
+    if (beans.empty())
+        return;
+    const std::size_t count = project.beans()->allChildren().size();
+    for (std::size_t i = 0; i < beans.size(); ++i) {
+        auto& bean = beans[i];
+        bean->setName(project.beanValueByValue(nullptr, bean->name(), "name"));
+        bean->setBeanName(project.beanValueByValue(nullptr, bean->beanName(), "beanName"));
+        bean->setProject(&project);
+        bean->setRowIndex(static_cast<std::int64_t>(count + i));
+    }
+    project.insertBeans(beans);
+}
+
+void ProjectPanelViewController::pasteApis(QEProject& project, ApiList apis)
+{
+    if (apis.empty())
+        return;
+    const std::size_t count = project.apis()->allChildren().size();
+    for (std::size_t i = 0; i < apis.size(); ++i) {
+        auto& api = apis[i];
+        api->setName(project.apiValueByValue(nullptr, api->name(), "name"));
+        api->setProject(&project);
+        api->setRowIndex(static_cast<std::int64_t>(count + i));
+    }
+    project.insertApis(apis);
+}
+
+std::shared_ptr<QEApi> ProjectPanelViewController::apiFromAddress(QEProject& project, const std::string& text) const
+{
+    auto api = project.apis()->defaultApi();
+    api->setProject(&project);
+    const std::string address = text.substr(0, text.find('?'));
+    if (address != project.baseUrl())
+        api->setUrl(address);
+    const QEParam::ParsedQuery query = QEParam::parseUrlString(text);
+    const auto& group = api->selectedParamGroup();
+    if (!query.allKeys || !group)
+        return api;
+    std::set<std::string> seen;
+    for (const std::string& key : *query.allKeys) {
+        if (!seen.insert(key).second)
+            continue;
+        auto param = group->defaultGetParam();
+        param->setName(group->newParamValueByValue(key, "name", false));
+        param->setParamKey(group->newParamValueByValue(key, "paramKey", false));
+        param->setParentGroup(group.get());
+        auto value = query.values.find(key);
+        param->setParamValue(value == query.values.end() ? std::string() : value->second);
+        group->appendParam(param, false);
+    }
+    return api;
+}
+
+void ProjectPanelViewController::addObjectsFromJsonString(const std::string& text)
+{
+    const std::optional<ClipboardKind> kind = QEClipboard::objectTypeForJsonString(text);
+    if (!kind)
+        return;
+    switch (*kind) {
+        case ClipboardKind::ProjectArray:
+        case ClipboardKind::Project: {
+            auto projects = QEClipboard::objectsForJsonString<QEProject>(text, *kind);
+            if (projects.empty())
+                return;
+            const std::size_t size = m_allProjects.rowCount();
+            for (std::size_t i = 0; i < projects.size(); ++i) {
+                projects[i]->setName(m_allProjects.newProjectNameByName(projects[i]->name()));
+                projects[i]->setAllProjectsRefs(&m_allProjects);
+                projects[i]->setRowIndex(static_cast<std::int64_t>(size + i));
+            }
+            m_allProjects.insertProjects(projects);
+            return;
+        }
+        case ClipboardKind::BeanArray:
+        case ClipboardKind::Bean:
+        case ClipboardKind::BeanFolderArray:
+        case ClipboardKind::BeanFolder:
+            if (auto project = pasteTargetForBeans())
+                pasteBeans(*project, QEClipboard::objectsForJsonString<QEBean>(text, *kind));
+            return;
+        case ClipboardKind::ApiArray:
+        case ClipboardKind::Api:
+        case ClipboardKind::ApiFolderArray:
+        case ClipboardKind::ApiFolder:
+            if (auto project = pasteTargetForApis())
+                pasteApis(*project, QEClipboard::objectsForJsonString<QEApi>(text, *kind));
+            return;
+        case ClipboardKind::NewBean:
+        case ClipboardKind::NewBeanArray: {
+            auto project = pasteTargetForBeans();
+            if (!project)
+                return;
+            auto json = parseJson(text);
+            if (!json)
+                return;
+            // A list stands for its elements; its first element shows their shape.
+            const JsonValue* object = json->isArray() ? (json->empty() ? nullptr : &(*json)[0]) : &*json;
+            if (!object || !object->isObject())
+                return;
+            BeanList made;
+            QEMappingEngine::createBeanForDictionary(*object, std::nullopt, *project, made);
+            pasteBeans(*project, std::move(made));
+            return;
+        }
+        case ClipboardKind::NewApi:
+            if (auto project = pasteTargetForApis())
+                project->insertApis({apiFromAddress(*project, text)});
+            return;
+        default:
+            // Parameters, properties, results and groups belong to the detail views.
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- reactions to the model
+
+void ProjectPanelViewController::projectsChanged(const ProjectRootChangedNotification& n)
+{
+    if (n.list != &m_allProjects)
+        return;
+    if (!m_searchText.empty()) {
+        m_isAdding = false;
+        filterOutlineView();
+        return;
+    }
+    rebuildVisibleProjects();
+    notifyChanged({NavigatorChange::Kind::Children, nullptr});
+    if (n.operation == ChangeOperation::Insert) {
+        if (m_isAdding) {
+            m_isAdding = false;
+            auto project = n.projects.empty() ? nullptr : n.projects.front();
+            if (project && hasRow(project)) {
+                expandItem(project);
+                selectItems({project});
+                // The row two below the project, so that both of its folders show.
+                notifyChanged({NavigatorChange::Kind::ScrollTo, project->beans()});
+                notifyChanged({NavigatorChange::Kind::EditName, project});
+                return;
+            }
+        }
+        std::vector<NavigatorItem> inserted(n.projects.begin(), n.projects.end());
+        std::erase_if(inserted, [this](const NavigatorItem& p) { return !hasRow(p); });
+        if (!inserted.empty()) {
+            selectItems(inserted);
+            return;
+        }
+    } else if (n.operation == ChangeOperation::Remove) {
+        // The indexes count the header row; the neighbour rule works on project positions.
+        IndexSet positions;
+        for (std::size_t row : n.indexSet)
+            if (row > 0)
+                positions.push_back(row - 1);
+        if (auto next = neighbourAfterRemoval(m_allProjects.projects(), positions)) {
+            selectItems({next});
+            return;
+        }
+    }
+    pruneSelection();
+}
+
+void ProjectPanelViewController::projectApisChanged(const ProjectApisChangedNotification& n)
+{
+    if (!n.project)
+        return;
+    notifyChanged({NavigatorChange::Kind::Children, n.project});
+    if (n.operation == ChangeOperation::Insert) {
+        const bool adding = m_isAdding;
+        m_isAdding = false;
+        if (adding && !n.apis.empty()) {
+            expandItem(n.project->apis());
+            if (hasRow(n.apis.front())) {
+                selectItems({n.apis.front()});
+                notifyChanged({NavigatorChange::Kind::EditName, n.apis.front()});
+                notifyChanged({NavigatorChange::Kind::ScrollTo, n.apis.front()});
+                return;
+            }
+        } else if (!adding) {
+            std::vector<NavigatorItem> shown;
+            for (const auto& api : n.apis)
+                if (hasRow(api))
+                    shown.push_back(api);
+            if (!shown.empty()) {
+                selectItems(shown);
+                return;
+            }
+        }
+    } else if (n.operation == ChangeOperation::Remove) {
+        auto next = neighbourAfterRemoval(n.project->apis()->allChildren(), n.indexSet);
+        if (next && hasRow(next)) {
+            selectItems({next});
+            return;
+        }
+    }
+    pruneSelection();
+}
+
+void ProjectPanelViewController::projectBeansChanged(const ProjectBeansChangedNotification& n)
+{
+    // Mapping changes come without a project; they change no row.
+    if (!n.hasObject())
+        return;
+    notifyChanged({NavigatorChange::Kind::Children, n.project->beans()});
+    if (n.operation == ChangeOperation::Insert) {
+        const bool adding = m_isAdding;
+        m_isAdding = false;
+        if (adding && !n.beans.empty()) {
+            expandItem(n.project->beans());
+            if (hasRow(n.beans.front())) {
+                selectItems({n.beans.front()});
+                notifyChanged({NavigatorChange::Kind::EditName, n.beans.front()});
+                notifyChanged({NavigatorChange::Kind::ScrollTo, n.beans.front()});
+                return;
+            }
+        }
+    } else if (n.operation == ChangeOperation::Remove) {
+        const bool removing = m_isRemoving;
+        m_isRemoving = false;
+        auto next = neighbourAfterRemoval(n.project->beans()->allChildren(), n.indexSet);
+        if (removing && next && hasRow(next)) {
+            selectItems({next});
+            return;
+        }
+    }
+    pruneSelection();
+}
+
+void ProjectPanelViewController::apiChildrenChanged(const ApiChildrenChangedNotification& n)
+{
+    if (n.operation != ChangeOperation::Insert && n.operation != ChangeOperation::Remove)
+        return;
+    if (n.api && n.api != m_primary && hasRow(n.api))
+        selectItems({n.api});
+}
+
+void ProjectPanelViewController::beanChildrenChanged(const BeanChildrenChangedNotification& n)
+{
+    if (n.operation != ChangeOperation::Insert && n.operation != ChangeOperation::Remove)
+        return;
+    if (!m_primary || kindOf(m_primary) == NavigatorKind::Api)
+        return;
+    if (n.bean && n.bean != m_primary && hasRow(n.bean))
+        selectItems({n.bean});
+}
+
+void ProjectPanelViewController::valueExists(const ObjectValueExistsNotification& n)
+{
+    // Every name field showing the object announces a refused name: the object's row is one,
+    // wherever the edit was made.
+    if (!n.object || !n.msg || !belongsToWorkspace(*n.object))
+        return;
+    host().runAlert(Alert::notice(*n.msg));
+    notifyChanged({NavigatorChange::Kind::Item, n.object});
+}
+
+}  // namespace vantor

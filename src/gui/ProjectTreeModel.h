@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ProjectPanelViewController.h"
+
+namespace vantor {
+
+// The navigator's tree as a Qt item model. The core announces its changes after they happened,
+// while Qt needs to be told before; so the model keeps its own copy of the rows it has shown and
+// brings it in step with the navigator's tree when told which part changed: rows that went are
+// removed and rows that came are inserted, each run with its own begin/end pair, so a single
+// insertion or removal is one row insertion or removal, never a reset. rowCount, index and
+// parent read the copy in constant time.
+class ProjectTreeModel final : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,  // NavigatorKind as int
+        StatusRole,                   // an Api's run status, else -1
+        BadgeRole,                    // a folder's child count as text, else empty
+    };
+
+    explicit ProjectTreeModel(ProjectPanelViewController& controller, QObject* parent = nullptr);
+    ~ProjectTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    NavigatorItem itemAt(const QModelIndex& index) const;
+    // The index of an item's row; invalid when the tree does not show it. The header entry is
+    // the first top-level row.
+    QModelIndex indexOf(const NavigatorItem& item) const;
+    QModelIndex headerIndex() const;
+
+    // Brings the rows below `item` (null: every row) in step with the navigator.
+    void sync(const NavigatorItem& item);
+    // A new workspace: every row is new.
+    void resetRows();
+    // Tells the views that a row shows something new.
+    void itemChanged(const NavigatorItem& item);
+    void allItemsChanged();
+
+private:
+    struct Node {
+        NavigatorItem object;
+        bool header = false;
+        Node* parent = nullptr;
+        int row = 0;
+        std::vector<std::unique_ptr<Node>> children;
+    };
+
+    Node* nodeAt(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const Node* node) const;
+    std::vector<NavigatorItem> childrenOf(const Node& node) const;
+    std::unique_ptr<Node> makeNode(const NavigatorItem& item, bool header, Node* parent);
+    void buildChildren(Node& node);
+    void syncNode(Node& node);
+    void forget(Node& node);
+    static void renumber(Node& node, std::size_t from);
+    void emitDataChanged(const Node& node);
+
+    ProjectPanelViewController& m_controller;
+    Node m_root;
+    std::unordered_map<const QEObject*, Node*> m_nodes;
+};
+
+}  // namespace vantor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UiHost.h"
+
+namespace vantor::test {
+
+// Dialogs answered from a script, the real clipboard and window title.
+class ScriptedUiHost final : public UiHost {
+public:
+    std::deque<int> alertAnswers;  // none left: the alert's default button
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<Alert> alerts;
+    std::string title;
+
+    int runAlert(const Alert& alert) override
+    {
+        alerts.push_back(alert);
+        if (alertAnswers.empty())
+            return alert.defaultButton;
+        const int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> chooseSaveFile(const FileDialogOptions&) override { return nextFile(); }
+    std::optional<std::string> chooseOpenFile(const FileDialogOptions&) override { return nextFile(); }
+    std::optional<std::string> chooseFolder(const std::string&) override { return nextFile(); }
+    std::string clipboardText() override { return QApplication::clipboard()->text().toStdString(); }
+    void setClipboardText(const std::string& text) override
+    {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+    }
+    void setWindowTitle(const std::string& text) override
+    {
+        title = text;
+        if (m_window)
+            m_window->setWindowTitle(QString::fromStdString(text));
+    }
+    // The window whose title this host sets (made after the host, which it needs).
+    void attach(QWidget* window)
+    {
+        m_window = window;
+        m_window->setWindowTitle(QString::fromStdString(title));
+    }
+    void addRecentFile(const std::string&) override {}
+
+private:
+    QWidget* m_window = nullptr;
+    std::optional<std::string> nextFile()
+    {
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto f = fileAnswers.front();
+        fileAnswers.pop_front();
+        return f;
+    }
+};
+
+// Runs the event loop until `done` or the time is up.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+}  // namespace vantor::test

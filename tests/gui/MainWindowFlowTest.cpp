@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "GuiTestSupport.h"
+#include "MainWindow.h"
+#include "ProjectPanelView.h"
+#include "ProjectTreeModel.h"
+#include "QtDispatcher.h"
+#include "TempDir.h"
+#include "TestHttpServer.h"
+#include "json/JsonWriter.h"
+#include "model/QEProject.h"
+#include "runtime/AppContext.h"
+#include "workspace/WorkspaceDocument.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+template <class T>
+T* child(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Clicks a navigator row as the user does, opening its parents first.
+void clickRow(MainWindow& window, const NavigatorItem& item)
+{
+    ProjectPanelView* panel = window.projectPanel();
+    QTreeView* tree = panel->tree();
+    for (QModelIndex i = panel->model()->indexOf(item).parent(); i.isValid(); i = i.parent())
+        tree->expand(i);
+    const QModelIndex index = panel->model()->indexOf(item);
+    ASSERT_TRUE(index.isValid());
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    tree->setFocus();
+}
+
+void trigger(MainWindow& window, const char* actionName)
+{
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    ASSERT_TRUE(action->isEnabled()) << actionName;
+    action->trigger();
+    AppContext::current().undoManager().endEventGroup();
+}
+
+bool enabled(MainWindow& window, const char* actionName)
+{
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
+    return action && action->isEnabled();
+}
+
+// Shows the window and makes it the active one, so its shortcuts take keys.
+void showActive(MainWindow& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+struct Gui {
+    AppContext ctx;
+    ScriptedUiHost host;
+    Gui()
+    {
+        ctx.log().setSink([](std::string_view) {});
+        // Runs finish through the Qt event loop, as in the application.
+        ctx.setDispatcher(std::make_shared<QtDispatcher>(qApp));
+    }
+};
+
+}  // namespace
+
+TEST(MainWindowFlow, RunAnApiFromTheToolbarAndWatchItsStatusIcon)
+{
+    TestHttpServer server;
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    auto project = window.controller().projects().projects().at(0);
+    std::string base = server.url("/");
+    base.pop_back();
+    project->setBaseUrl(base);
+    server.Get("/users", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        res.set_content(R"({"users":[]})", "application/json");
+    });
+    auto api = project->apis()->allChildren().at(0);
+    api->setStatus(QEApi::kIdle);
+
+    EXPECT_FALSE(enabled(window, "startApiAction"));
+    clickRow(window, api);
+    EXPECT_EQ(window.controller().currentItem(), api);
+    EXPECT_TRUE(enabled(window, "startApiAction"));
+    EXPECT_FALSE(enabled(window, "stopApiAction"));
+    EXPECT_FALSE(enabled(window, "smartAction"));
+    EXPECT_TRUE(enabled(window, "exportAction"));
+    EXPECT_EQ(child<QWidget>(window, "dataMappingArea")->property("currentIndex").toInt(), 1);
+
+    ProjectTreeModel* model = window.projectPanel()->model();
+    const QModelIndex row = model->indexOf(api);
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kIdle);
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);  // Run
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kRunning);
+    EXPECT_TRUE(enabled(window, "stopApiAction"));
+    EXPECT_FALSE(enabled(window, "startApiAction"));
+    ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning; }));
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kSucceeded);
+    EXPECT_TRUE(enabled(window, "startApiAction"));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(child<QWidget>(window, "logPanel")->property("plainText").toString().indexOf("200 OK"), -1);
+
+    // A Bean: no run commands, export stays.
+    clickRow(window, project->beans()->allChildren().at(0));
+    EXPECT_FALSE(enabled(window, "startApiAction"));
+    EXPECT_FALSE(enabled(window, "startAllApiAction"));
+    EXPECT_TRUE(enabled(window, "exportAction"));
+    EXPECT_TRUE(enabled(window, "addBeanAction"));
+    EXPECT_FALSE(enabled(window, "addApiAction"));
+    g.host.alertAnswers = {1};  // Don't save
+    window.close();
+}
+
+TEST(MainWindowFlow, CopyAnApiAndPasteItIntoAnotherProject)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    auto& projects = window.controller().projects();
+    auto helloworld = projects.projects().at(0);
+    auto api = helloworld->apis()->allChildren().at(1);
+
+    clickRow(window, api);
+    QTest::keyClick(window.projectPanel()->tree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_NE(QApplication::clipboard()->text().indexOf("\"QEOBJECT_SOURCE_TYPE\":\"Api\""), -1);
+
+    // Another state of the window: a new project, selected.
+    trigger(window, "addProjectAction");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // leave the name as it is
+    auto added = projects.projects().at(1);
+    EXPECT_EQ(added->name(), "NewProject");
+    clickRow(window, added);
+    QTest::keyClick(window.projectPanel()->tree(), Qt::Key_V, Qt::ControlModifier);
+    AppContext::current().undoManager().endEventGroup();
+    ASSERT_EQ(added->apis()->allChildren().size(), 1u);
+    auto pasted = added->apis()->allChildren()[0];
+    EXPECT_EQ(pasted->name(), api->name());
+    EXPECT_NE(pasted.get(), api.get());
+    // Its row is there, inside the folder, which stays closed: the project stays selected.
+    EXPECT_EQ(window.projectPanel()->model()->indexOf(pasted).parent(),
+              window.projectPanel()->model()->indexOf(added->apis()));
+    EXPECT_EQ(window.controller().currentItem(), added);
+
+    // Edit > Undo takes the paste back.
+    trigger(window, "undoAction");
+    EXPECT_TRUE(added->apis()->allChildren().empty());
+    g.host.alertAnswers = {1};
+    window.close();
+}
+
+TEST(MainWindowFlow, TitlePanelSwitchAndMenuTitles)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (Untitled)");
+    QAction* inspectorItem = child<QAction>(window, "inspectorItem");
+    EXPECT_EQ(inspectorItem->text(), "Hide Inspector");
+    QWidget* inspector = child<QWidget>(window, "inspectorPane");
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(inspector->width(), 320);
+
+    QTest::mouseClick(child<QToolButton>(window, "panelSwitch2"), Qt::LeftButton);
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(inspectorItem->text(), "Show Inspector");
+    inspectorItem->trigger();
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(child<QToolButton>(window, "panelSwitch2")->isChecked());
+
+    trigger(window, "projectNavigatorItem");
+    EXPECT_FALSE(child<QWidget>(window, "projectPanel")->isVisible());
+    EXPECT_EQ(child<QAction>(window, "projectNavigatorItem")->text(), "Show Project Navigator");
+    trigger(window, "projectNavigatorItem");
+    EXPECT_TRUE(child<QWidget>(window, "projectPanel")->isVisible());
+
+    // Ctrl+F goes to the filter.
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(window, "projectSearchField"));
+    g.host.alertAnswers = {1};
+    window.close();
+}
+
+TEST(MainWindowFlow, ContextMenuOfACollapsedProjectOpensItAndOffersItsCommands)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    QTreeView* tree = window.projectPanel()->tree();
+    auto project = window.controller().projects().projects().at(0);
+    const QModelIndex row = window.projectPanel()->model()->indexOf(project);
+    tree->collapse(row);
+    std::unique_ptr<QMenu> menu(window.projectPanel()->buildContextMenu(tree->visualRect(row).center(), &window));
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"Add Project", "Add Api", "Add Bean", "-", "Remove Project"}));
+    EXPECT_TRUE(tree->isExpanded(row));
+
+    // "Add Api" from it adds an Api and opens its name for editing.
+    const std::size_t apis = project->apis()->allChildren().size();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(project->apis()->allChildren().size(), apis + 1);
+    auto* editor = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), project->apis()->allChildren().back()->name());
+    g.host.alertAnswers = {1};
+    window.close();
+}
+
+// What a new user tries first: start (the example project), rename an Api, add a Bean, undo
+// both, quit (saving the workspace when asked), start again with that file: all as left.
+TEST(MainWindowFlow, RenameAddUndoQuitAndStartAgain)
+{
+    TempDir dir;
+    const std::string file = dir.file("first.vantor");
+    Gui g;
+    std::string asLeft;
+    {
+        MainWindow window(std::nullopt, &g.host);
+        g.host.attach(&window);
+        showActive(window);
+        auto project = window.controller().projects().projects().at(0);
+        auto api = project->apis()->allChildren().at(0);
+        const std::string apiName = api->name();
+
+        // Rename in place: F2 on the row, type, Return.
+        clickRow(window, api);
+        QTest::keyClick(window.projectPanel()->tree(), Qt::Key_F2);
+        auto* editor = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "listUsers");
+        QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits from the event loop
+        QApplication::processEvents();
+        AppContext::current().undoManager().endEventGroup();
+        EXPECT_EQ(api->name(), "listUsers");
+        EXPECT_EQ(window.projectPanel()->model()->indexOf(api).data().toString(), "listUsers");
+
+        // Add a Bean from the menu with the project selected.
+        clickRow(window, project);
+        const std::size_t beans = project->beans()->allChildren().size();
+        trigger(window, "addBeanAction");
+        if (QApplication::focusWidget())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(project->beans()->allChildren().size(), beans + 1);
+        EXPECT_EQ(window.controller().currentItem(), project->beans()->allChildren().back());
+
+        // Undo both, newest first.
+        trigger(window, "undoAction");
+        EXPECT_EQ(project->beans()->allChildren().size(), beans);
+        trigger(window, "undoAction");
+        EXPECT_EQ(api->name(), apiName);
+        EXPECT_TRUE(enabled(window, "redoAction"));
+        asLeft = *toJsonText(window.controller().document().workspaceDictionary().find("project_datas")->elements()[0]);
+
+        // Quit: the untitled, changed workspace asks; Save, and choose where.
+        g.host.alertAnswers = {0};
+        g.host.fileAnswers = {file};
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(g.host.alerts.back().message, "You haven't save your workspace yet, save before quit?");
+    }
+    // Start again with the file: the workspace is as left.
+    {
+        MainWindow window(file, &g.host);
+        g.host.attach(&window);
+        showActive(window);
+        EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (" + file + ")");
+        auto& projects = window.controller().projects().projects();
+        ASSERT_EQ(projects.size(), 1u);
+        EXPECT_EQ(*toJsonText(projects[0]->toDict()), asLeft);
+        // The tree shows it, expanded as it was.
+        EXPECT_TRUE(window.projectPanel()->tree()->isExpanded(window.projectPanel()->model()->indexOf(projects[0])));
+        EXPECT_TRUE(window.close());
+    }
+}

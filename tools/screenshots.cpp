@@ -1,0 +1,123 @@
+// Renders the main window with the example project at a fixed size into PNG files, for the
+// README. Usage: vantor-screenshots OUTPUT_DIR (run with QT_QPA_PLATFORM=offscreen).
+//
+// The example's Apis are pointed at a small local server first, so that the status icons show
+// a real finished run (one answered, one refused) without reaching the network.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTreeView>
+#include <cstdio>
+
+#include "MainWindow.h"
+#include "ProjectPanelView.h"
+#include "QtDispatcher.h"
+#include "model/QEProject.h"
+#include "runtime/AppContext.h"
+
+using namespace vantor;
+
+namespace {
+
+void settle(int ms = 150)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+bool save(QWidget& window, const QString& path)
+{
+    settle();
+    const bool ok = window.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantor Screenshots"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vantor-screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    // Answers every request with a small JSON body; requests for /login are dropped unanswered.
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray request = socket->readAll();
+                if (request.contains("/login")) {
+                    socket->abort();
+                    return;
+                }
+                const QByteArray body = R"({"id":7,"name":"Ann","email":"ann@example.com"})";
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+
+    AppContext context;  // in-memory settings: a first start, with the example project
+    context.setDispatcher(std::make_shared<QtDispatcher>(&app));
+    context.log().setSink([](std::string_view) {});
+    MainWindow window;
+    window.resize(1280, 800);
+    window.show();
+    settle();
+
+    auto& nav = window.controller().projectPanelController();
+    auto project = window.controller().projects().projects().at(0);
+    project->setBaseUrl("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/v1");
+    nav.itemExpansionChanged(project, true);
+    window.projectPanel()->tree()->expandAll();
+
+    // Run two Apis, then show the first one selected.
+    const auto& apis = project->apis()->allChildren();
+    for (const char* name : {"users", "login"})
+        for (const auto& api : apis)
+            if (api->name() == name)
+                api->start();
+    waitUntil(
+        [&] { return std::none_of(apis.begin(), apis.end(), [](auto& a) { return a->status() == QEApi::kRunning; }); },
+        10000);
+    nav.selectItems({apis.front()});
+    bool ok = save(window, out.filePath(QStringLiteral("screenshot-main.png")));
+
+    // The keyword filter, with a Bean selected.
+    window.projectPanel()->searchField()->setText(QStringLiteral("user"));
+    settle();
+    for (const auto& bean : project->beans()->allChildren())
+        if (bean->name() == "User")
+            nav.selectItems({bean});
+    ok = save(window, out.filePath(QStringLiteral("screenshot-filter.png"))) && ok;
+    return ok ? 0 : 1;
+}
