@@ -86,7 +86,18 @@ ContentDecoder::Step ContentDecoder::decode(std::uint64_t budget, const Sink& si
         return Step::Corrupt;
     char out[64 * 1024];
     z_stream& z = m_stream->z;
-    while (!m_ended && pending() > 0) {
+    while (hasWork()) {
+        if (m_betweenMembers) {
+            // Another member, or bytes after the end that are ignored.
+            if (!startsAGzipMember(std::string_view(m_input.data() + m_offset, pending()))) {
+                m_ended = true;
+                m_input.clear();
+                m_offset = 0;
+                break;
+            }
+            inflateReset(&z);
+            m_betweenMembers = false;
+        }
         if (budget == 0)
             return Step::More;
         const std::size_t inSize = std::min<std::size_t>(pending(), UINT_MAX);
@@ -98,10 +109,12 @@ ContentDecoder::Step ContentDecoder::decode(std::uint64_t budget, const Sink& si
         const int rc = inflate(&z, Z_NO_FLUSH);
         const std::size_t consumed = inSize - z.avail_in;
         const std::size_t produced = outSize - z.avail_out;
+        m_outputHeld = produced == outSize;
         if (rc == Z_DATA_ERROR && m_deflate && !m_triedRaw && !m_producedAny) {
             // Not zlib data: many servers send raw deflate under this name. Start over on it.
             m_triedRaw = true;
             m_offset = 0;
+            m_outputHeld = false;
             if (!start(-15))
                 return Step::Corrupt;
             continue;
@@ -116,15 +129,16 @@ ContentDecoder::Step ContentDecoder::decode(std::uint64_t budget, const Sink& si
             budget -= produced;
         }
         if (rc == Z_STREAM_END) {
-            const std::string_view rest(m_input.data() + m_offset, pending());
-            if (!m_deflate && startsAGzipMember(rest)) {
-                inflateReset(&z);
-            } else {
+            m_outputHeld = false;
+            if (m_deflate) {
                 m_ended = true;
                 m_input.clear();
                 m_offset = 0;
+            } else {
+                m_betweenMembers = true;
             }
         } else if (consumed == 0 && produced == 0) {
+            m_outputHeld = false;
             break;  // needs more input than there is
         }
     }

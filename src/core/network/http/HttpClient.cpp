@@ -472,7 +472,7 @@ struct Exchange {
     // Decodes this round's share of the waiting compressed bytes.
     ContentDecoder::Step decodeShare()
     {
-        if (!decoder || decoder->pending() == 0) {
+        if (!decoder || !decoder->hasWork()) {
             backlog = false;
             return ContentDecoder::Step::Done;
         }
@@ -819,7 +819,7 @@ private:
                 continue;
             std::unique_ptr<Exchange> ex = std::move(*it);
             m_running.erase(it);
-            if (code == CURLE_OK && ex->decoder && ex->decoder->pending() > 0)
+            if (code == CURLE_OK && ex->decoder && ex->decoder->hasWork())
                 m_draining.push_back({std::move(ex), code});  // completes once decoded
             else
                 complete(*ex, code);
