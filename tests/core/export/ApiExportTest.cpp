@@ -195,3 +195,19 @@ TEST_F(ApiExportTest, MethodAndMacroNamesAreIdentifiersAndUnique)
               std::string::npos)
         << caller;
 }
+
+TEST_F(ApiExportTest, TheRequestClassIsASetting)
+{
+    auto api = exportApi(*project, "a", "a", "A", "${PROJECT_BASEURL}", "", {exportGroup("G", {exportParam("q", "1", false)})});
+    EXPECT_EQ(QEExportEngine::requestClassName(), "ASIFormDataRequest");
+    ctx.userDefaults().setString(QEExportEngine::kRequestClassKey, "MyRequest");
+    EXPECT_EQ(QEExportEngine::iOSCallerMethodForApi(*api).declare, "-(MyRequest*)aQ:(NSString*)q delegate:(id)delegate");
+    ASSERT_TRUE(QEExportEngine::iOSExportApis({api}, *project, dir.path().string()));
+    const std::string callerH = file("Shop/iOS/api/VantorCaller.h");
+    EXPECT_NE(callerH.find("#import \"MyRequest.h\""), std::string::npos);
+    EXPECT_NE(callerH.find("+ (MyRequest *)requestWithName:"), std::string::npos);
+    EXPECT_NE(file("Shop/iOS/api/VantorCaller.m").find("-(MyRequest*)demoRunApi:(NSString*)apiName"), std::string::npos);
+    // A setting that is no class name still gives code that compiles.
+    ctx.userDefaults().setString(QEExportEngine::kRequestClassKey, "My Request");
+    EXPECT_EQ(QEExportEngine::requestClassName(), "My_Request");
+}

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -78,23 +76,6 @@ TEST(ExportFiles, DoesNotFollowALinkBelowTheDestination)
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_NE(result.errors[0].find("symbolic link"), std::string::npos) << result.errors[0];
     EXPECT_EQ(filesBelow(outside), std::vector<std::string>{});
-}
-
-TEST(ExportFiles, AnUnwritableDestinationFailsWithAMessageAndLeavesNoHalfWrittenFiles)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root; the CLI test covers this with a file in the way";
-    TempDir dir;
-    const fs::path dest = dir.path() / "locked";
-    fs::create_directories(dest / "P");
-    ::chmod((dest / "P").c_str(), 0555);
-    ExportFiles files;
-    files.add("a.txt", "a");
-    files.add("P/b.txt", "b");
-    const ExportResult result = writeExportFiles(dest.string(), files);
-    ::chmod((dest / "P").c_str(), 0755);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(filesBelow(dest), std::vector<std::string>{});
 }
 
 TEST(ExportFiles, AFileInTheWayFailsTheWholeExport)

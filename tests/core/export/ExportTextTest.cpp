@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "TempDir.h"
+#include "export/ExportSupport.h"
 #include "export/ExportText.h"
 #include "export/QEExportEngine.h"
 
@@ -132,4 +136,21 @@ TEST(ExportText, UpperFirstLetterAndParameterTypes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(QEExportEngine::exportTypeNameForParamType(c.type, c.platform), c.expected) << c.type << c.platform;
+}
+
+TEST(ExportText, EmbeddedTemplatesAreTheReadableSources)
+{
+    // resources/templates holds the templates as text; make-strings.sh turns them into the
+    // UTF-16 files the binaries embed. A template edited on one side only shows here.
+    const std::filesystem::path sources = std::filesystem::path(VANTOR_TEST_SOURCE_DIR) / "resources/templates";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++count;
+        const auto embedded = exportsupport::loadTemplate(entry.path().stem().string());
+        ASSERT_TRUE(embedded) << entry.path();
+        EXPECT_EQ(*embedded, vantor::test::readFile(entry.path())) << entry.path();
+    }
+    EXPECT_EQ(count, 11);
 }
