@@ -22,8 +22,8 @@ void appendUser(std::string& out, long i)
                   "\"address\":{\"street\":\"%ld Main Street\",\"city\":\"%s\",\"zip\":\"%05ld\","
                   "\"geo\":{\"lat\":%ld.%04ld,\"lng\":-%ld.%04ld}},",
                   i, i, i, i % 3 ? "true" : "false", i % 100, i % 97, i % 12 + 1, i % 28 + 1, i % 60,
-                  i % 5 ? "\"https://cdn.example.com/avatars/1.png\"" : "null", i % 900 + 1, kCities[i % 8],
-                  i % 99999, i % 90, i % 10000, i % 180, i % 10000);
+                  i % 5 ? "\"https://cdn.example.com/avatars/1.png\"" : "null", i % 900 + 1, kCities[i % 8], i % 99999,
+                  i % 90, i % 10000, i % 180, i % 10000);
     out += buf;
     out += "\"tags\":[";
     for (long t = 0; t <= i % 3; ++t) {
@@ -37,10 +37,11 @@ void appendUser(std::string& out, long i)
     for (long o = 0; o <= i % 2; ++o) {
         if (o)
             out += ',';
-        std::snprintf(buf, sizeof buf,
-                      "{\"order_id\":\"o-%ld-%ld\",\"total\":%ld.%02ld,\"currency\":\"EUR\",\"items\":["
-                      "{\"sku\":\"SKU-%ld\",\"qty\":%ld,\"price\":%ld.99},{\"sku\":\"SKU-%ld\",\"qty\":1,\"price\":4.5}]}",
-                      i, o, i % 500, i % 100, i % 1000, i % 4 + 1, i % 50, (i + 7) % 1000);
+        std::snprintf(
+            buf, sizeof buf,
+            "{\"order_id\":\"o-%ld-%ld\",\"total\":%ld.%02ld,\"currency\":\"EUR\",\"items\":["
+            "{\"sku\":\"SKU-%ld\",\"qty\":%ld,\"price\":%ld.99},{\"sku\":\"SKU-%ld\",\"qty\":1,\"price\":4.5}]}",
+            i, o, i % 500, i % 100, i % 1000, i % 4 + 1, i % 50, (i + 7) % 1000);
         out += buf;
     }
     out += "]}";

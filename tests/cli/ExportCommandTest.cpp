@@ -102,8 +102,11 @@ TEST(CliExport, BadInputIsReportedAndWritesNothing)
     };
     const Case cases[] = {
         {{"export", dir.file("missing.vantor"), "--lang", "all", "--out", out.string()}, 1, "Fail to open file"},
-        {{"export", workspace, "--project", "Nope", "--lang", "all", "--out", out.string()}, 1, "No project named Nope"},
-        {{"export", workspace, "--lang", "all", "--out", out.string(), "--api", "nope"}, 1,
+        {{"export", workspace, "--project", "Nope", "--lang", "all", "--out", out.string()},
+         1,
+         "No project named Nope"},
+        {{"export", workspace, "--lang", "all", "--out", out.string(), "--api", "nope"},
+         1,
          "No Api named nope in project Helloworld"},
         {{"export", workspace, "--lang", "all", "--out", out.string(), "--bean", "Nope"}, 1, "No Bean named Nope"},
         {{"export", workspace, "--lang", "swift", "--out", out.string()}, 105, "--lang"},
@@ -142,13 +145,13 @@ TEST(CliGenerate, TurnsASampleIntoBeanSources)
     test::writeFile(dir.path() / "sample.json",
                     R"({"id":1,"first-name":"Ada","tags":["a"],"address":{"city":"Oslo"},"orders":[{"total":2.5}]})");
     const fs::path out = dir.path() / "out";
-    auto java = runCli({"generate", dir.file("sample.json"), "--lang", "java", "--name", "Customer", "--out",
-                        out.string()});
+    auto java =
+        runCli({"generate", dir.file("sample.json"), "--lang", "java", "--name", "Customer", "--out", out.string()});
     ASSERT_EQ(java.status, 0) << java.err;
     const fs::path beans = out / "Customer/JAVA/com/vantor/beans";
-    EXPECT_EQ(lines(java.out), (std::vector<std::string>{(beans / "Customer.java").string(),
-                                                         (beans / "address.java").string(),
-                                                         (beans / "orders.java").string()}));
+    EXPECT_EQ(lines(java.out),
+              (std::vector<std::string>{(beans / "Customer.java").string(), (beans / "address.java").string(),
+                                        (beans / "orders.java").string()}));
     const std::string customer = test::readFile(beans / "Customer.java");
     EXPECT_NE(customer.find("\tString first_name;\t\t\t//JSON key \"first-name\"\n"), std::string::npos) << customer;
     EXPECT_NE(customer.find("\tArrayList<orders> orders;"), std::string::npos) << customer;
@@ -156,8 +159,8 @@ TEST(CliGenerate, TurnsASampleIntoBeanSources)
     // Standard input, Objective-C; an array sample stands for its first element.
     test::writeFile(dir.path() / "list.json", R"([{"id":1,"user-name":"x"},{"id":2}])");
     const fs::path objc = dir.path() / "objc";
-    auto fromStdin =
-        runWithInput({"generate", "-", "--lang", "objc", "--name", "Item", "--out", objc.string()}, dir.file("list.json"));
+    auto fromStdin = runWithInput({"generate", "-", "--lang", "objc", "--name", "Item", "--out", objc.string()},
+                                  dir.file("list.json"));
     ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
     const std::string m = test::readFile(objc / "Item/iOS/beans/Item.m");
     EXPECT_NE(m.find("VANTOR_DICT_ASSIGN_STRING_FOR_KEY(user_name, @\"user-name\", @\"\");"), std::string::npos) << m;
@@ -180,14 +183,18 @@ TEST(CliGenerate, BadSamplesAndDestinations)
         const char* message;
     };
     const Case cases[] = {
-        {{"generate", dir.file("bad.json"), "--lang", "java", "--name", "R", "--out", out.string()}, 2,
+        {{"generate", dir.file("bad.json"), "--lang", "java", "--name", "R", "--out", out.string()},
+         2,
          "Json parse failed"},
-        {{"generate", dir.file("scalars.json"), "--lang", "java", "--name", "R", "--out", out.string()}, 2,
+        {{"generate", dir.file("scalars.json"), "--lang", "java", "--name", "R", "--out", out.string()},
+         2,
          "no JSON object"},
-        {{"generate", dir.file("none.json"), "--lang", "java", "--name", "R", "--out", out.string()}, 1,
+        {{"generate", dir.file("none.json"), "--lang", "java", "--name", "R", "--out", out.string()},
+         1,
          "Fail to open file"},
         {{"generate", dir.file("good.json"), "--lang", "java", "--name", "R", "--out", dir.file("blocker") + "/x"},
-         1, "Cannot create folder"},
+         1,
+         "Cannot create folder"},
     };
     for (const Case& c : cases) {
         auto r = runCli(c.args);

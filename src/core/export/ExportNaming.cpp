@@ -56,8 +56,8 @@ BeanClassNames::BeanClassNames(const QEProject& project, const BeanList& extra, 
         if (std::find(names.begin(), names.end(), bean->beanName()) == names.end())
             names.push_back(bean->beanName());
     std::set<std::string> taken;
-    const auto classNames = assignNames(names, language, IdentifierRole::Class, taken,
-                                        [](const std::string& c, std::size_t) { return c; });
+    const auto classNames =
+        assignNames(names, language, IdentifierRole::Class, taken, [](const std::string& c, std::size_t) { return c; });
     for (std::size_t i = 0; i < names.size(); ++i)
         m_names.emplace(names[i], classNames[i]);
 }
@@ -84,7 +84,8 @@ namespace {
 
 std::string paramType(const QEParam& param, bool post, ExportLanguage language)
 {
-    const int platform = language == ExportLanguage::ObjC ? QEExportEngine::kPlatformIOS : QEExportEngine::kPlatformJava;
+    const int platform =
+        language == ExportLanguage::ObjC ? QEExportEngine::kPlatformIOS : QEExportEngine::kPlatformJava;
     // A GET parameter goes out as text whatever its type (the request sends a File parameter's
     // value); an unknown type is text too.
     if (!post)
@@ -188,9 +189,9 @@ std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportP
     std::set<std::string> wrapperTaken;
     std::set<std::string> callerTaken;
     if (language == ExportLanguage::ObjC) {
-        for (const char* s : {"class", "superclass", "hash", "description", "debugDescription", "copy", "mutableCopy",
-                              "retain", "release", "autorelease", "retainCount", "dealloc", "init", "new", "alloc",
-                              "zone", "isProxy", "self"}) {
+        for (const char* s :
+             {"class", "superclass", "hash", "description", "debugDescription", "copy", "mutableCopy", "retain",
+              "release", "autorelease", "retainCount", "dealloc", "init", "new", "alloc", "zone", "isProxy", "self"}) {
             wrapperTaken.insert(s);
             callerTaken.insert(s);
         }
@@ -201,8 +202,8 @@ std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportP
             wrapperTaken.insert({member, "set" + QEExportEngine::upperFirstLetter(member) + ":"});
         }
     } else {
-        for (const char* s : {"getClass()", "hashCode()", "toString()", "clone()", "finalize()", "notify()",
-                              "notifyAll()", "wait()"}) {
+        for (const char* s :
+             {"getClass()", "hashCode()", "toString()", "clone()", "finalize()", "notify()", "notifyAll()", "wait()"}) {
             wrapperTaken.insert(s);
             callerTaken.insert(s);
         }

@@ -17,35 +17,106 @@ bool among(std::string_view name, std::span<const std::string_view> words)
 // C and Objective-C keywords and the names the Objective-C runtime headers give fixed meanings.
 // "id" stays usable as a member or parameter name (both compilers accept it there, and JSON
 // keys named "id" are everywhere); it is only kept from naming a class.
-constexpr std::string_view kObjcKeywords[] = {
-    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
-    "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short", "signed",
-    "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while", "asm",
-    "typeof", "_Bool", "_Complex", "_Imaginary", "_Alignas", "_Alignof", "_Atomic", "_Generic", "_Noreturn",
-    "_Static_assert", "_Thread_local", "self", "super", "nil", "Nil", "YES", "NO", "SEL", "IMP", "BOOL", "Class",
-    "Protocol", "in", "out", "inout", "bycopy", "byref", "oneway", "NULL", "instancetype", "_cmd"};
+constexpr std::string_view kObjcKeywords[] = {"auto",
+                                              "break",
+                                              "case",
+                                              "char",
+                                              "const",
+                                              "continue",
+                                              "default",
+                                              "do",
+                                              "double",
+                                              "else",
+                                              "enum",
+                                              "extern",
+                                              "float",
+                                              "for",
+                                              "goto",
+                                              "if",
+                                              "inline",
+                                              "int",
+                                              "long",
+                                              "register",
+                                              "restrict",
+                                              "return",
+                                              "short",
+                                              "signed",
+                                              "sizeof",
+                                              "static",
+                                              "struct",
+                                              "switch",
+                                              "typedef",
+                                              "union",
+                                              "unsigned",
+                                              "void",
+                                              "volatile",
+                                              "while",
+                                              "asm",
+                                              "typeof",
+                                              "_Bool",
+                                              "_Complex",
+                                              "_Imaginary",
+                                              "_Alignas",
+                                              "_Alignof",
+                                              "_Atomic",
+                                              "_Generic",
+                                              "_Noreturn",
+                                              "_Static_assert",
+                                              "_Thread_local",
+                                              "self",
+                                              "super",
+                                              "nil",
+                                              "Nil",
+                                              "YES",
+                                              "NO",
+                                              "SEL",
+                                              "IMP",
+                                              "BOOL",
+                                              "Class",
+                                              "Protocol",
+                                              "in",
+                                              "out",
+                                              "inout",
+                                              "bycopy",
+                                              "byref",
+                                              "oneway",
+                                              "NULL",
+                                              "instancetype",
+                                              "_cmd"};
 
 // Methods every NSObject has: a property of the same name would override them (a member named
 // "release" would break memory management), and the generated classes' own methods.
 constexpr std::string_view kObjcObjectMethods[] = {
-    "class", "superclass", "hash", "description", "debugDescription", "copy", "mutableCopy", "retain",
-    "release", "autorelease", "retainCount", "dealloc", "init", "new", "alloc", "zone", "isProxy",
-    "toDictionary", "commonParams"};
+    "class",  "superclass", "hash",        "description",  "debugDescription", "copy", "mutableCopy",
+    "retain", "release",    "autorelease", "retainCount",  "dealloc",          "init", "new",
+    "alloc",  "zone",       "isProxy",     "toDictionary", "commonParams"};
 
 // Classes the generated Objective-C code itself uses.
-constexpr std::string_view kObjcClasses[] = {"id", "NSObject", "NSString", "NSNumber", "NSArray", "NSMutableArray",
-                                "NSDictionary", "NSMutableDictionary", "NSData", "NSNull", "NSURL",
-                                "VantorBaseBean", "VantorWrapper", "VantorCaller"};
+constexpr std::string_view kObjcClasses[] = {"id",
+                                             "NSObject",
+                                             "NSString",
+                                             "NSNumber",
+                                             "NSArray",
+                                             "NSMutableArray",
+                                             "NSDictionary",
+                                             "NSMutableDictionary",
+                                             "NSData",
+                                             "NSNull",
+                                             "NSURL",
+                                             "VantorBaseBean",
+                                             "VantorWrapper",
+                                             "VantorCaller"};
 
 // The locals and fixed parameters of the generated wrapper and caller methods.
 constexpr std::string_view kObjcMethodLocals[] = {"getParams", "postDatas", "wrapper", "delegate"};
 
 constexpr std::string_view kJavaKeywords[] = {
-    "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const", "continue",
-    "default", "do", "double", "else", "enum", "extends", "final", "finally", "float", "for", "goto", "if",
-    "implements", "import", "instanceof", "int", "interface", "long", "native", "new", "package", "private",
-    "protected", "public", "return", "short", "static", "strictfp", "super", "switch", "synchronized", "this",
-    "throw", "throws", "transient", "try", "void", "volatile", "while", "true", "false", "null", "_"};
+    "abstract",  "assert",   "boolean",  "break",    "byte",    "case",         "catch",     "char",       "class",
+    "const",     "continue", "default",  "do",       "double",  "else",         "enum",      "extends",    "final",
+    "finally",   "float",    "for",      "goto",     "if",      "implements",   "import",    "instanceof", "int",
+    "interface", "long",     "native",   "new",      "package", "private",      "protected", "public",     "return",
+    "short",     "static",   "strictfp", "super",    "switch",  "synchronized", "this",      "throw",      "throws",
+    "transient", "try",      "void",     "volatile", "while",   "true",         "false",     "null",       "_"};
 
 // Classes of java.lang and java.util that the generated Beans name without a package: a Bean of
 // the same name in com.vantor.beans would take their place there.
@@ -73,32 +144,32 @@ bool isReserved(std::string_view name, ExportLanguage language, IdentifierRole r
         if (among(name, kObjcKeywords))
             return true;
         switch (role) {
-        case IdentifierRole::Class:
-            return among(name, kObjcClasses);
-        case IdentifierRole::BeanMember:
-        case IdentifierRole::CommonParam:
-            return among(name, kObjcObjectMethods);
-        case IdentifierRole::Parameter:
-            return among(name, kObjcMethodLocals);
-        case IdentifierRole::Method:
-            return false;
+            case IdentifierRole::Class:
+                return among(name, kObjcClasses);
+            case IdentifierRole::BeanMember:
+            case IdentifierRole::CommonParam:
+                return among(name, kObjcObjectMethods);
+            case IdentifierRole::Parameter:
+                return among(name, kObjcMethodLocals);
+            case IdentifierRole::Method:
+                return false;
         }
         return false;
     }
     if (among(name, kJavaKeywords))
         return true;
     switch (role) {
-    case IdentifierRole::Class:
-        return among(name, kJavaClasses);
-    case IdentifierRole::BeanMember:
-        // The accessors of a member "Class" would be getClass(), which every object has as final.
-        return name == "Class";
-    case IdentifierRole::CommonParam:
-        return name == "Class" || among(name, kJavaCommonLocals);
-    case IdentifierRole::Parameter:
-        return among(name, kJavaMethodLocals);
-    case IdentifierRole::Method:
-        return false;
+        case IdentifierRole::Class:
+            return among(name, kJavaClasses);
+        case IdentifierRole::BeanMember:
+            // The accessors of a member "Class" would be getClass(), which every object has as final.
+            return name == "Class";
+        case IdentifierRole::CommonParam:
+            return name == "Class" || among(name, kJavaCommonLocals);
+        case IdentifierRole::Parameter:
+            return among(name, kJavaMethodLocals);
+        case IdentifierRole::Method:
+            return false;
     }
     return false;
 }
@@ -218,30 +289,30 @@ std::string objcLiteral(std::string_view text)
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '?':
-            // "??" followed by another character could read as a trigraph.
-            out += (!out.empty() && out.back() == '?') ? "\\?" : "?";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F)
-                appendOctal(out, c);
-            else
-                out.push_back(ch);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '?':
+                // "??" followed by another character could read as a trigraph.
+                out += (!out.empty() && out.back() == '?') ? "\\?" : "?";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F)
+                    appendOctal(out, c);
+                else
+                    out.push_back(ch);
         }
     }
     return out;
@@ -254,33 +325,33 @@ std::string javaLiteral(std::string_view text)
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            // Octal, not \u: javac turns \u000a into a real line break before it reads the literal.
-            if (c < 0x20 || c == 0x7F)
-                appendOctal(out, c);
-            else
-                out.push_back(ch);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                // Octal, not \u: javac turns \u000a into a real line break before it reads the literal.
+                if (c < 0x20 || c == 0x7F)
+                    appendOctal(out, c);
+                else
+                    out.push_back(ch);
         }
     }
     return out;

@@ -36,7 +36,7 @@ MemberKind memberKind(const QEProperty& p)
     // as they are, like an array of strings or numbers.
     if (type == "Array")
         return beanName.empty() || beanName == "String" || beanName == "Number" ? MemberKind::BasicArray
-                                                                                 : MemberKind::BeanArray;
+                                                                                : MemberKind::BeanArray;
     return MemberKind::None;
 }
 
@@ -89,8 +89,9 @@ std::optional<IOSBeanTexts> iOSBeanTexts(const QEBean& bean, const QEProject& pr
         const bool renamed = n != key;
         const std::string keyLiteral = objcLiteral(key);
         const MemberKind kind = memberKind(p);
-        const std::string b = kind == MemberKind::Bean || kind == MemberKind::BeanArray ? classes.className(p.beanName())
-                                                                                          : std::string(p.beanName());
+        const std::string b = kind == MemberKind::Bean || kind == MemberKind::BeanArray
+                                  ? classes.className(p.beanName())
+                                  : std::string(p.beanName());
 
         vars += "\n\t";
         property += "\n";
@@ -105,58 +106,61 @@ std::optional<IOSBeanTexts> iOSBeanTexts(const QEBean& bean, const QEProject& pr
         }
 
         switch (kind) {
-        case MemberKind::String:
-            vars += format("NSString *_%@;", n);
-            property += format("@property (nonatomic, copy) NSString *%@;", n);
-            assign += renamed ? format("VANTOR_DICT_ASSIGN_STRING_FOR_KEY(%@, @\"%@\", @\"%@\");", n, keyLiteral,
-                                       objcLiteral(p.defaultValue()))
-                              : format("VANTOR_DICT_ASSIGN_STRING(%@, @\"%@\");", n, objcLiteral(p.defaultValue()));
-            exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
-            break;
-        case MemberKind::Number:
-            vars += format("NSNumber *_%@;", n);
-            property += format("@property (nonatomic, copy) NSNumber *%@;", n);
-            assign += renamed ? format("VANTOR_DICT_ASSIGN_NUMBER_FOR_KEY(%@, @\"%@\", @\"%ld\");", n, keyLiteral,
+            case MemberKind::String:
+                vars += format("NSString *_%@;", n);
+                property += format("@property (nonatomic, copy) NSString *%@;", n);
+                assign += renamed ? format("VANTOR_DICT_ASSIGN_STRING_FOR_KEY(%@, @\"%@\", @\"%@\");", n, keyLiteral,
+                                           objcLiteral(p.defaultValue()))
+                                  : format("VANTOR_DICT_ASSIGN_STRING(%@, @\"%@\");", n, objcLiteral(p.defaultValue()));
+                exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
+                break;
+            case MemberKind::Number:
+                vars += format("NSNumber *_%@;", n);
+                property += format("@property (nonatomic, copy) NSNumber *%@;", n);
+                assign += renamed
+                              ? format("VANTOR_DICT_ASSIGN_NUMBER_FOR_KEY(%@, @\"%@\", @\"%ld\");", n, keyLiteral,
                                        integerValueOf(p.defaultValue()))
                               : format("VANTOR_DICT_ASSIGN_NUMBER(%@, @\"%ld\");", n, integerValueOf(p.defaultValue()));
-            exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
-            break;
-        case MemberKind::Bean:
-            vars += format("%@ *_%@;", b, n);
-            property += format("@property (nonatomic, retain) %@ *%@;", b, n);
-            assign += format("self.%@ = [VantorBaseBean objectForKey:@\"%@\" inDictionary:dict withClass:[%@ class]];",
-                             n, keyLiteral, b);
-            exports += renamed ? format("VANTOR_DICT_EXPORT_BEAN_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_BEAN(%@);", n);
-            break;
-        case MemberKind::Dictionary:
-            vars += format("NSDictionary *_%@;", n);
-            property += format("@property (nonatomic, retain) NSDictionary *%@;", n);
-            assign += renamed ? format("VANTOR_DICT_ASSIGN_DICTIONARY_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                              : format("VANTOR_DICT_ASSIGN_DICTIONARY(%@);", n);
-            exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
-            break;
-        case MemberKind::BasicArray:
-            vars += format("NSMutableArray *_%@;", n);
-            property += format("@property (nonatomic, retain) NSMutableArray *%@;", n);
-            assign += renamed ? format("VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                              : format("VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE(%@);", n);
-            exports += renamed ? format("VANTOR_DICT_EXPORT_ARRAY_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_ARRAY_BASICTYPE(%@);", n);
-            break;
-        case MemberKind::BeanArray:
-            vars += format("NSMutableArray *_%@;", n);
-            property += format("@property (nonatomic, retain) NSMutableArray *%@;", n);
-            assign += format("self.%@ = [VantorBaseBean arrayForKey:@\"%@\" inDictionary:dict withClass:[%@ class]];",
-                             n, keyLiteral, b);
-            exports += renamed ? format("VANTOR_DICT_EXPORT_ARRAY_BEAN_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
-                               : format("VANTOR_DICT_EXPORT_ARRAY_BEAN(%@);", n);
-            break;
-        case MemberKind::None:
-            break;
+                exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
+                break;
+            case MemberKind::Bean:
+                vars += format("%@ *_%@;", b, n);
+                property += format("@property (nonatomic, retain) %@ *%@;", b, n);
+                assign +=
+                    format("self.%@ = [VantorBaseBean objectForKey:@\"%@\" inDictionary:dict withClass:[%@ class]];", n,
+                           keyLiteral, b);
+                exports += renamed ? format("VANTOR_DICT_EXPORT_BEAN_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_BEAN(%@);", n);
+                break;
+            case MemberKind::Dictionary:
+                vars += format("NSDictionary *_%@;", n);
+                property += format("@property (nonatomic, retain) NSDictionary *%@;", n);
+                assign += renamed ? format("VANTOR_DICT_ASSIGN_DICTIONARY_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                  : format("VANTOR_DICT_ASSIGN_DICTIONARY(%@);", n);
+                exports += renamed ? format("VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_BASICTYPE(%@);", n);
+                break;
+            case MemberKind::BasicArray:
+                vars += format("NSMutableArray *_%@;", n);
+                property += format("@property (nonatomic, retain) NSMutableArray *%@;", n);
+                assign += renamed ? format("VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                  : format("VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE(%@);", n);
+                exports += renamed ? format("VANTOR_DICT_EXPORT_ARRAY_BASICTYPE_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_ARRAY_BASICTYPE(%@);", n);
+                break;
+            case MemberKind::BeanArray:
+                vars += format("NSMutableArray *_%@;", n);
+                property += format("@property (nonatomic, retain) NSMutableArray *%@;", n);
+                assign +=
+                    format("self.%@ = [VantorBaseBean arrayForKey:@\"%@\" inDictionary:dict withClass:[%@ class]];", n,
+                           keyLiteral, b);
+                exports += renamed ? format("VANTOR_DICT_EXPORT_ARRAY_BEAN_FOR_KEY(%@, @\"%@\");", n, keyLiteral)
+                                   : format("VANTOR_DICT_EXPORT_ARRAY_BEAN(%@);", n);
+                break;
+            case MemberKind::None:
+                break;
         }
 
         if ((kind == MemberKind::Bean || kind == MemberKind::BeanArray) &&
@@ -216,35 +220,36 @@ std::optional<std::string> javaBeanText(const QEBean& bean, const QEProject& pro
         methods += "\n";
         std::string type;
         switch (kind) {
-        case MemberKind::String:
-            vars += format("String %@;", n);
-            methods += format("\tpublic void set%@(String %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, n, n, n);
-            methods += format("\tpublic String get%@() {\n\t\t return %@;\n\t}\n", u, n);
-            break;
-        case MemberKind::Number:
-            vars += format("Number %@;", n);
-            methods += format("\tpublic void set%@(Number %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, n, n, n);
-            methods += format("\tpublic Number get%@() {\n\t\t return %@;\n\t}\n", u, n);
-            break;
-        case MemberKind::Bean:
-        case MemberKind::Dictionary:
-            type = kind == MemberKind::Bean ? classes.className(p.beanName()) : "Object";
-            vars += format("%@ %@;", type, n);
-            methods += format("\tpublic void set%@(%@ %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, type, n, n, n);
-            methods += format("\tpublic %@ get%@() {\n\t\t return %@;\n\t}\n", type, u, n);
-            break;
-        case MemberKind::BasicArray:
-        case MemberKind::BeanArray:
-            hasArray = true;
-            type = kind == MemberKind::BeanArray ? classes.className(p.beanName())
-                   : p.beanName().empty()        ? "Object"
-                                                 : std::string(p.beanName());
-            vars += format("ArrayList<%@> %@;", type, n);
-            methods += format("\tpublic void set%@(ArrayList<%@> %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, type, n, n, n);
-            methods += format("\tpublic ArrayList<%@> get%@() {\n\t\t return %@;\n\t}\n", type, u, n);
-            break;
-        case MemberKind::None:
-            break;
+            case MemberKind::String:
+                vars += format("String %@;", n);
+                methods += format("\tpublic void set%@(String %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, n, n, n);
+                methods += format("\tpublic String get%@() {\n\t\t return %@;\n\t}\n", u, n);
+                break;
+            case MemberKind::Number:
+                vars += format("Number %@;", n);
+                methods += format("\tpublic void set%@(Number %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, n, n, n);
+                methods += format("\tpublic Number get%@() {\n\t\t return %@;\n\t}\n", u, n);
+                break;
+            case MemberKind::Bean:
+            case MemberKind::Dictionary:
+                type = kind == MemberKind::Bean ? classes.className(p.beanName()) : "Object";
+                vars += format("%@ %@;", type, n);
+                methods += format("\tpublic void set%@(%@ %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, type, n, n, n);
+                methods += format("\tpublic %@ get%@() {\n\t\t return %@;\n\t}\n", type, u, n);
+                break;
+            case MemberKind::BasicArray:
+            case MemberKind::BeanArray:
+                hasArray = true;
+                type = kind == MemberKind::BeanArray ? classes.className(p.beanName())
+                       : p.beanName().empty()        ? "Object"
+                                                     : std::string(p.beanName());
+                vars += format("ArrayList<%@> %@;", type, n);
+                methods +=
+                    format("\tpublic void set%@(ArrayList<%@> %@) {\n\t\tthis.%@ = %@;\n\t}\n", u, type, n, n, n);
+                methods += format("\tpublic ArrayList<%@> get%@() {\n\t\t return %@;\n\t}\n", type, u, n);
+                break;
+            case MemberKind::None:
+                break;
         }
         if ((kind == MemberKind::Bean || kind == MemberKind::BeanArray) &&
             std::find(referenced.begin(), referenced.end(), type) == referenced.end()) {
@@ -314,7 +319,7 @@ JsonValue beanListEntry(const QEBean& bean, const BeanClassNames& classes)
         d.set("propertyName", members[i]);
         d.set("propertyType", std::string(p.fieldType()));
         d.set("beanName", kind == MemberKind::Bean || kind == MemberKind::BeanArray ? classes.className(p.beanName())
-                                                                                     : std::string(p.beanName()));
+                                                                                    : std::string(p.beanName()));
         properties.push_back(std::move(d));
     }
     entry.set("properties", std::move(properties));

@@ -130,14 +130,16 @@ CommonParamTexts iOSCommon(const QEProject& project, const std::vector<ExportPar
         const std::string& k = p.name;
         const std::string key = objcLiteral(p.param->paramKey());
         if (!p.post) {
-            t.comment += format("\t@param GET  %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
+            t.comment +=
+                format("\t@param GET  %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
             t.varDecalre += format("\t%@ *_%@;\n", p.type, k);
             t.propertyDeclare += format("@property (nonatomic, copy) %@ *%@;\n", p.type, k);
             t.synDeclare += format("@synthesize %@ = _%@;\n", k, k);
             t.deallocDeclare += format("\t[_%@ release];\n", k);
             getBody += format("\n\tif (_%@) [getParams setObject:_%@ forKey:@\"%@\"];", k, k, key);
         } else {
-            t.comment += format("\t@param POST %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
+            t.comment +=
+                format("\t@param POST %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
             // The instance variable is the one the synthesized property and dealloc use.
             t.varDecalre += format("\t%@ *_p_%@;\n", p.type, k);
             t.propertyDeclare += format("@property (nonatomic, copy) %@ *p_%@;", p.type, k);
@@ -155,7 +157,8 @@ CommonParamTexts iOSCommon(const QEProject& project, const std::vector<ExportPar
         "\n\tNSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
         "*postDatas = [NSMutableDictionary dictionaryWithCapacity:5];\n",
         getBody, postBody,
-        "\treturn [NSDictionary dictionaryWithObjectsAndKeys:getParams, @\"getParams\", postDatas, @\"postDatas\", nil];");
+        "\treturn [NSDictionary dictionaryWithObjectsAndKeys:getParams, @\"getParams\", postDatas, @\"postDatas\", "
+        "nil];");
     return t;
 }
 
@@ -249,8 +252,9 @@ ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
                 selfCall += format("p_%@:%@ ", p.name, value);
         }
         selfCall += "delegate:delegate]";
-        t.demoCalls.push_back(fillTemplate(demoTemplate, {{"$$Api.groupName", format("@\"%@\"", objcLiteral(group->name()))},
-                                                          {"$$Api.callerbody", selfCall}}));
+        t.demoCalls.push_back(fillTemplate(
+            demoTemplate,
+            {{"$$Api.groupName", format("@\"%@\"", objcLiteral(group->name()))}, {"$$Api.callerbody", selfCall}}));
     }
 
     const std::string requestName = format("kRequest_%@", e.macro);
@@ -258,15 +262,15 @@ ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
     const std::string baseUrl = api.project() ? api.project()->baseUrl() : std::string();
     std::string url;
     switch (address.kind) {
-    case ApiAddress::Kind::BaseUrl:
-        url = "kProjectBaseUrl";
-        break;
-    case ApiAddress::Kind::BaseUrlAndMore:
-        url = format("@\"%@%@\"", objcLiteral(baseUrl), objcLiteral(address.rest));
-        break;
-    case ApiAddress::Kind::Own:
-        url = format("@\"%@\"", objcLiteral(address.rest));
-        break;
+        case ApiAddress::Kind::BaseUrl:
+            url = "kProjectBaseUrl";
+            break;
+        case ApiAddress::Kind::BaseUrlAndMore:
+            url = format("@\"%@%@\"", objcLiteral(baseUrl), objcLiteral(address.rest));
+            break;
+        case ApiAddress::Kind::Own:
+            url = format("@\"%@\"", objcLiteral(address.rest));
+            break;
     }
     t.implement = format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
                          format("\treturn [VantorCaller requestWithName:%@ baseUrl:%@ getParams:[wrapper "
@@ -296,21 +300,25 @@ CommonParamTexts javaCommon(const QEProject& project, const std::vector<ExportPa
         const std::string& k = p.name;
         const std::string key = javaLiteral(p.param->paramKey());
         if (!p.post) {
-            t.comment += format("\t@param GET  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
+            t.comment +=
+                format("\t@param GET  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
             t.varDecalre += format("\n\t%@ %@;", p.type, k);
             const std::string uk = QEExportEngine::upperFirstLetter(k);
             t.synDeclare += format("\tpublic void set%@(String %@) {\n\t\tthis.%@ = %@;\n\t}\n", uk, k, k, k);
             t.synDeclare += format("\tpublic String get%@() {\n\t\t return %@;\n\t}\n", uk, k);
-            getAssigns += format("\n\tif (%@ != null) commonGetParams.add(new BasicNameValuePair(\"%@\", %@));", k, key, k);
+            getAssigns +=
+                format("\n\tif (%@ != null) commonGetParams.add(new BasicNameValuePair(\"%@\", %@));", k, key, k);
         } else {
-            t.comment += format("\t@param POST  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
+            t.comment +=
+                format("\t@param POST  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
             t.varDecalre += format("\n\t%@ p_%@;", p.type, k);
             if (p.file) {
                 // A File field's accessors take and give the File its member holds.
                 t.synDeclare += format("\tpublic void setP_%@(File p_%@) {\n\t\tthis.p_%@ = p_%@;\n\t}\n", k, k, k, k);
                 t.synDeclare += format("\tpublic File getP_%@() {\n\t\t return p_%@;\n\t}\n", k, k);
             } else {
-                t.synDeclare += format("\tpublic void setP_%@(String p_%@) {\n\t\tthis.p_%@ = p_%@;\n\t}\n", k, k, k, k);
+                t.synDeclare +=
+                    format("\tpublic void setP_%@(String p_%@) {\n\t\tthis.p_%@ = p_%@;\n\t}\n", k, k, k, k);
                 t.synDeclare += format("\tpublic String getP_%@() {\n\t\t return p_%@;\n\t}\n", k, k);
             }
             postAssigns += javaAddPart(p, "p_" + k);
@@ -392,8 +400,9 @@ ApiMethodTexts javaCaller(const ApiExport& e)
         for (std::size_t i = 0; i < e.params.size(); ++i)
             selfCall += (i == 0 ? "" : ", ") + javaDemoValue(*group, e.params[i]);
         selfCall += ")";
-        t.demoCalls.push_back(fillTemplate(demoTemplate, {{"$$Api.groupName", format("\"%@\"", javaLiteral(group->name()))},
-                                                          {"$$Api.callerbody", selfCall}}));
+        t.demoCalls.push_back(fillTemplate(
+            demoTemplate,
+            {{"$$Api.groupName", format("\"%@\"", javaLiteral(group->name()))}, {"$$Api.callerbody", selfCall}}));
     }
     t.declare += ") throws UnsupportedEncodingException";
     call += ");";
@@ -402,22 +411,23 @@ ApiMethodTexts javaCaller(const ApiExport& e)
     const ApiAddress address = apiAddress(api, api.project());
     std::string url;
     switch (address.kind) {
-    case ApiAddress::Kind::BaseUrl:
-        url = "kProjectBaseUrl";
-        break;
-    case ApiAddress::Kind::BaseUrlAndMore:
-        url = format("kProjectBaseUrl + \"%@\"", javaLiteral(address.rest));
-        break;
-    case ApiAddress::Kind::Own:
-        url = format("\"%@\"", javaLiteral(address.rest));
-        break;
+        case ApiAddress::Kind::BaseUrl:
+            url = "kProjectBaseUrl";
+            break;
+        case ApiAddress::Kind::BaseUrlAndMore:
+            url = format("kProjectBaseUrl + \"%@\"", javaLiteral(address.rest));
+            break;
+        case ApiAddress::Kind::Own:
+            url = format("\"%@\"", javaLiteral(address.rest));
+            break;
     }
     const auto& group = api.selectedParamGroup();
     const char* method = group && !group->postDatas().empty() ? "POST" : "GET";
-    t.implement = format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
-                         format("\treturn this.callApi(%@, %@, wrapper.get(\"getParams\"), wrapper.get(\"postEntity\"), "
-                                "\"%@\");",
-                                requestName, url, method));
+    t.implement =
+        format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+               format("\treturn this.callApi(%@, %@, wrapper.get(\"getParams\"), wrapper.get(\"postEntity\"), "
+                      "\"%@\");",
+                      requestName, url, method));
     return t;
 }
 
@@ -473,7 +483,8 @@ ApiExport soleExport(const QEApi& api, ExportLanguage language)
     ApiExport e;
     e.api = &api;
     e.params = exportnaming::methodParams(api, language);
-    e.method = identifier(api.exportPrefix().empty() ? api.name() : api.exportPrefix(), language, IdentifierRole::Method);
+    e.method =
+        identifier(api.exportPrefix().empty() ? api.name() : api.exportPrefix(), language, IdentifierRole::Method);
     e.macro = identifier(api.macroName().empty() ? api.name() : api.macroName(), language, IdentifierRole::Method);
     return e;
 }
@@ -589,7 +600,8 @@ void QEExportEngine::planApis(ExportFiles& files, const ApiList& apis, const QEP
         for (const ApiExport& e : exportnaming::apiExports(apis, common, ExportLanguage::Java)) {
             const ApiMethodTexts wrapper = javaWrapper(e);
             const ApiMethodTexts caller = javaCaller(e);
-            macros += format("\tpublic static final String kRequest_%@ = \"%@\";\n", e.macro, javaLiteral(e.api->name()));
+            macros +=
+                format("\tpublic static final String kRequest_%@ = \"%@\";\n", e.macro, javaLiteral(e.api->name()));
             implementations += format("%@\n", wrapper.implement);
             callerImplementations += format("%@\n\n", caller.implement);
             calls.insert(calls.end(), caller.demoCalls.begin(), caller.demoCalls.end());

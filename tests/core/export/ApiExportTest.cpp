@@ -71,7 +71,8 @@ TEST_F(ApiExportTest, DemoValuesFilesAndMissingParameters)
 {
     auto api = exportApi(
         *project, "upload", "upload", "UP", "${project_baseurl}", "/user",
-        {exportGroup("G1", {exportParam("q", "x\"y", false), exportParam("pic", "", true, "File", "/tmp/photo.large.jpg")}),
+        {exportGroup("G1",
+                     {exportParam("q", "x\"y", false), exportParam("pic", "", true, "File", "/tmp/photo.large.jpg")}),
          exportGroup("G2", {exportParam("pic", "", true, "File", "README")}),
          exportGroup("G3", {exportParam("q", "a\\b", false), exportParam("pic", "", true, "File", "")})});
     const ApiMethodTexts caller = QEExportEngine::iOSCallerMethodForApi(*api);
@@ -93,10 +94,12 @@ TEST_F(ApiExportTest, DemoValuesFilesAndMissingParameters)
 
     const ApiMethodTexts java = QEExportEngine::javaCallerMethodForApi(*api);
     ASSERT_EQ(java.demoCalls.size(), 3u);
-    EXPECT_EQ(java.demoCalls[0], "if (apiName.equals(\"upload\") && groupName.equals(\"G1\")) {\n\t\treturn "
-                                 "this.upload(\"x\\\"y\", new File(\"/tmp/photo.large.jpg\"));\n\t}");
-    EXPECT_EQ(java.demoCalls[1], "if (apiName.equals(\"upload\") && groupName.equals(\"G2\")) {\n\t\treturn "
-                                 "this.upload(null, new File(\"README\"));\n\t}");
+    EXPECT_EQ(java.demoCalls[0],
+              "if (apiName.equals(\"upload\") && groupName.equals(\"G1\")) {\n\t\treturn "
+              "this.upload(\"x\\\"y\", new File(\"/tmp/photo.large.jpg\"));\n\t}");
+    EXPECT_EQ(java.demoCalls[1],
+              "if (apiName.equals(\"upload\") && groupName.equals(\"G2\")) {\n\t\treturn "
+              "this.upload(null, new File(\"README\"));\n\t}");
     EXPECT_NE(java.implement.find("this.callApi(kRequest_UP, kProjectBaseUrl + \"/user\","), std::string::npos);
 }
 
@@ -104,8 +107,9 @@ TEST_F(ApiExportTest, WhichApisAndParametersAreExported)
 {
     project->insertParams({exportParam("token", "t", false)}, false);
     project->insertParams({exportParam("avatar", "", true, "File")}, true);
-    auto login = exportApi(*project, "login", "login", "LOGIN", "${PROJECT_BASEURL}", "",
-                           {exportGroup("G", {exportParam("name", "n", false), exportParam("avatar", "", true, "File")})});
+    auto login =
+        exportApi(*project, "login", "login", "LOGIN", "${PROJECT_BASEURL}", "",
+                  {exportGroup("G", {exportParam("name", "n", false), exportParam("avatar", "", true, "File")})});
     auto common = exportApi(*project, "me", "me", "ME", "${PROJECT_BASEURL}", "",
                             {exportGroup("G", {exportParam("token", "t", false)})});
     auto empty = exportApi(*project, "empty", "empty", "EMPTY", "${PROJECT_BASEURL}", "",
@@ -151,8 +155,9 @@ TEST_F(ApiExportTest, CommonParameters)
     EXPECT_EQ(objc.propertyDeclare,
               "@property (nonatomic, copy) NSString *userId;\n@property (nonatomic, copy) NSString *p_token;");
     EXPECT_EQ(objc.synDeclare, "@synthesize userId = _userId;\n@synthesize p_token = _p_token;");
-    EXPECT_EQ(objc.deallocDeclare, "-(void)dealloc\n{\n\t[_userId release];\n\t[_p_token release];\n\n\t[super "
-                                   "dealloc];\n}");
+    EXPECT_EQ(objc.deallocDeclare,
+              "-(void)dealloc\n{\n\t[_userId release];\n\t[_p_token release];\n\n\t[super "
+              "dealloc];\n}");
     EXPECT_EQ(objc.declare, "-(NSDictionary*)commonParams");
 
     const CommonParamTexts java = QEExportEngine::javaCommonParamsForProject(*project);
@@ -168,7 +173,8 @@ TEST_F(ApiExportTest, CommonParameters)
         << java.implement;
     EXPECT_EQ(java.all, java.varDecalre + "\n" + java.synDeclare + "\n" + java.comment + "\n" + java.implement + "\n");
 
-    auto api = exportApi(*project, "a", "a", "A", "${PROJECT_BASEURL}", "", {exportGroup("G", {exportParam("q", "1", false)})});
+    auto api = exportApi(*project, "a", "a", "A", "${PROJECT_BASEURL}", "",
+                         {exportGroup("G", {exportParam("q", "1", false)})});
     ASSERT_TRUE(QEExportEngine::javaExportApis({api}, *project, dir.path().string()));
     const std::string caller = file("Shop/JAVA/com/vantor/api/VantorCaller.java");
     EXPECT_NE(caller.find("\n\tvantorWrapper.setUserId(\"7\");\n\tvantorWrapper.setP_token(\"s\\\"t\");\n\n"),
@@ -178,7 +184,8 @@ TEST_F(ApiExportTest, CommonParameters)
 
 TEST_F(ApiExportTest, MethodAndMacroNamesAreIdentifiersAndUnique)
 {
-    auto a = exportApi(*project, "get-user", "", "", "${PROJECT_BASEURL}", "", {exportGroup("G", {exportParam("id", "1", false)})});
+    auto a = exportApi(*project, "get-user", "", "", "${PROJECT_BASEURL}", "",
+                       {exportGroup("G", {exportParam("id", "1", false)})});
     auto b = exportApi(*project, "getUser", "get-user", "get-user", "${PROJECT_BASEURL}", "",
                        {exportGroup("G", {exportParam("id", "2", false)})});
     auto c = exportApi(*project, "other", "getUser", "X", "${PROJECT_BASEURL}", "",
@@ -198,15 +205,18 @@ TEST_F(ApiExportTest, MethodAndMacroNamesAreIdentifiersAndUnique)
 
 TEST_F(ApiExportTest, TheRequestClassIsASetting)
 {
-    auto api = exportApi(*project, "a", "a", "A", "${PROJECT_BASEURL}", "", {exportGroup("G", {exportParam("q", "1", false)})});
+    auto api = exportApi(*project, "a", "a", "A", "${PROJECT_BASEURL}", "",
+                         {exportGroup("G", {exportParam("q", "1", false)})});
     EXPECT_EQ(QEExportEngine::requestClassName(), "ASIFormDataRequest");
     ctx.userDefaults().setString(QEExportEngine::kRequestClassKey, "MyRequest");
-    EXPECT_EQ(QEExportEngine::iOSCallerMethodForApi(*api).declare, "-(MyRequest*)aQ:(NSString*)q delegate:(id)delegate");
+    EXPECT_EQ(QEExportEngine::iOSCallerMethodForApi(*api).declare,
+              "-(MyRequest*)aQ:(NSString*)q delegate:(id)delegate");
     ASSERT_TRUE(QEExportEngine::iOSExportApis({api}, *project, dir.path().string()));
     const std::string callerH = file("Shop/iOS/api/VantorCaller.h");
     EXPECT_NE(callerH.find("#import \"MyRequest.h\""), std::string::npos);
     EXPECT_NE(callerH.find("+ (MyRequest *)requestWithName:"), std::string::npos);
-    EXPECT_NE(file("Shop/iOS/api/VantorCaller.m").find("-(MyRequest*)demoRunApi:(NSString*)apiName"), std::string::npos);
+    EXPECT_NE(file("Shop/iOS/api/VantorCaller.m").find("-(MyRequest*)demoRunApi:(NSString*)apiName"),
+              std::string::npos);
     // A setting that is no class name still gives code that compiles.
     ctx.userDefaults().setString(QEExportEngine::kRequestClassKey, "My Request");
     EXPECT_EQ(QEExportEngine::requestClassName(), "My_Request");

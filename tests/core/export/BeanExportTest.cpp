@@ -72,8 +72,9 @@ TEST_F(BeanExportTest, ObjectiveCBuffersFollowThePatterns)
 TEST_F(BeanExportTest, NumberDefaultsAreReadAsIntegers)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "@\"0\""}, {"abc", "@\"0\""}, {"42", "@\"42\""}, {" -7 apples", "@\"-7\""}, {"3.9", "@\"3\""},
-        {"99999999999999999999", "@\"9223372036854775807\""}};
+        {"", "@\"0\""},    {"abc", "@\"0\""},
+        {"42", "@\"42\""}, {" -7 apples", "@\"-7\""},
+        {"3.9", "@\"3\""}, {"99999999999999999999", "@\"9223372036854775807\""}};
     PropertyList properties;
     for (std::size_t i = 0; i < std::size(cases); ++i)
         properties.push_back(exportProperty("n" + std::to_string(i), "Number", {}, cases[i].first));
@@ -125,8 +126,7 @@ TEST_F(BeanExportTest, JavaBeanReferencesAreImportedOnce)
     ASSERT_TRUE(QEExportEngine::javaExportBean(*order, *project, dir.path().string()));
     const std::string java = file("Order.java");
     EXPECT_NE(java.find("import com.vantor.beans.Item;\nimport java.util.ArrayList;\n"), std::string::npos) << java;
-    EXPECT_NE(java.find("\n\tItem item;\n\tArrayList<Item> items;\n\tNumber total;\t\t\t//cents\n"),
-              std::string::npos)
+    EXPECT_NE(java.find("\n\tItem item;\n\tArrayList<Item> items;\n\tNumber total;\t\t\t//cents\n"), std::string::npos)
         << java;
     EXPECT_NE(java.find("\tpublic void setItem(Item item) {\n\t\tthis.item = item;\n\t}\n\tpublic Item getItem() "
                         "{\n\t\t return item;\n\t}\n"),

@@ -60,8 +60,7 @@ inline std::shared_ptr<QEApi> exportApi(QEProject& project, const std::string& n
 
 inline std::shared_ptr<QEProperty> exportProperty(const std::string& fieldName, const std::string& type,
                                                   const std::string& beanName = {},
-                                                  const std::string& defaultValue = {},
-                                                  const std::string& comment = {})
+                                                  const std::string& defaultValue = {}, const std::string& comment = {})
 {
     auto p = std::make_shared<QEProperty>();
     p->setName(fieldName);
@@ -147,23 +146,23 @@ inline std::shared_ptr<QEProject> awkwardProject()
     dict.set("commonPostDatas", std::move(post));
     auto project = QEProject::fromDict(dict);
 
-    exportBean(*project, "user-info",
-               {exportProperty("first-name", "String", {}, "say \"hi\"\\n\nnext */ line ?\?/"),
-                exportProperty("2fa", "Number", {}, "-7 apples"), exportProperty("user id", "String"),
-                exportProperty("caf\xC3\xA9", "String", {}, "caf\xC3\xA9"),
-                exportProperty("default", "String", {}, {}, "a Java keyword\\"),
-                exportProperty("class", "Object", "class"), exportProperty("new", "Array", "class"),
-                exportProperty("name", "String"), exportProperty("Name", "String"),
-                exportProperty("release", "String", {}, {}, "line one\nline two \\u000a still comment"),
-                exportProperty("description", "Array", ""), exportProperty("raw", "Object", ""),
-                exportProperty("nothing", "Null")},
-               "ends */ early\nand goes on \\");
+    exportBean(
+        *project, "user-info",
+        {exportProperty("first-name", "String", {}, "say \"hi\"\\n\nnext */ line ?\?/"),
+         exportProperty("2fa", "Number", {}, "-7 apples"), exportProperty("user id", "String"),
+         exportProperty("caf\xC3\xA9", "String", {}, "caf\xC3\xA9"),
+         exportProperty("default", "String", {}, {}, "a Java keyword\\"), exportProperty("class", "Object", "class"),
+         exportProperty("new", "Array", "class"), exportProperty("name", "String"), exportProperty("Name", "String"),
+         exportProperty("release", "String", {}, {}, "line one\nline two \\u000a still comment"),
+         exportProperty("description", "Array", ""), exportProperty("raw", "Object", ""),
+         exportProperty("nothing", "Null")},
+        "ends */ early\nand goes on \\");
     exportBean(*project, "class", {exportProperty("id", "String"), exportProperty("Class", "String")});
 
     exportApi(*project, "get-user", "", "", "${project_baseurl}/users/", "me?",
-              {exportGroup("Group \"one\"", {exportParam("first-name", "a\\b", false), exportParam("delegate", "d", false),
-                                             exportParam("p_x", "1", false), exportParam("x", "2", true),
-                                             exportParam("new", "n", true)}),
+              {exportGroup("Group \"one\"", {exportParam("first-name", "a\\b", false),
+                                             exportParam("delegate", "d", false), exportParam("p_x", "1", false),
+                                             exportParam("x", "2", true), exportParam("new", "n", true)}),
                exportGroup("Sparse", {exportParam("x", "3", true)})},
               "comment with */ and\nnewline");
     exportApi(*project, "get user", "", "get-user", "${PROJECT_BASEURL}", "",

@@ -28,9 +28,9 @@ TEST(ExportText, IdentifiersKeepValidNamesAndMakeTheOthersValid)
         {"first-name", java, member, "first_name"},
         {"2fa", objc, member, "_2fa"},
         {"user id", java, member, "user_id"},
-        {"caf\xC3\xA9", java, member, "caf_"},             // one "_" per character, not per byte
-        {"\xF0\x9F\x98\x80x", objc, member, "_x"},         // a four-byte character
-        {"", java, member, "__"},                          // "_" alone is a Java keyword
+        {"caf\xC3\xA9", java, member, "caf_"},      // one "_" per character, not per byte
+        {"\xF0\x9F\x98\x80x", objc, member, "_x"},  // a four-byte character
+        {"", java, member, "__"},                   // "_" alone is a Java keyword
         {"", objc, member, "_"},
         {"default", java, member, "default_"},
         {"class", java, member, "class_"},
@@ -100,8 +100,8 @@ TEST(ExportText, CommentsNeverEndEarly)
 TEST(ExportText, PathComponentsStayBelowTheDestination)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Shop", "Shop"},     {"../etc", ".._etc"}, {"..", "__"},  {".", "_"},
-        {"", "_"},            {"a/b\\c", "a_b_c"},  {"/abs", "_abs"}, {"...", "..."},
+        {"Shop", "Shop"}, {"../etc", ".._etc"}, {"..", "__"},     {".", "_"},
+        {"", "_"},        {"a/b\\c", "a_b_c"},  {"/abs", "_abs"}, {"...", "..."},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(pathComponent(name), expected) << name;
@@ -109,9 +109,10 @@ TEST(ExportText, PathComponentsStayBelowTheDestination)
 
 TEST(ExportText, TemplatesAreFilledInOnePass)
 {
-    const std::vector<std::pair<std::string_view, std::string>> values{
-        {"$Bean.beanName", "User"}, {"$Bean.properties.vars", "[vars]"}, {"$Bean.properties", "[short]"},
-        {"$Project.name", "$Bean.beanName"}};
+    const std::vector<std::pair<std::string_view, std::string>> values{{"$Bean.beanName", "User"},
+                                                                       {"$Bean.properties.vars", "[vars]"},
+                                                                       {"$Bean.properties", "[short]"},
+                                                                       {"$Project.name", "$Bean.beanName"}};
     // The longest placeholder wins; inserted text is not searched again; an unknown "$" stays.
     EXPECT_EQ(fillTemplate("$Bean.beanName $Bean.properties.vars $Bean.properties.x $Project.name $x $", values),
               "User [vars] [short].x $Bean.beanName $x $");
@@ -130,9 +131,9 @@ TEST(ExportText, UpperFirstLetterAndParameterTypes)
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"String", 0, "NSString"}, {"Number", 0, "NSString"}, {"File", 0, "NSData"}, {"Other", 0, std::nullopt},
-        {"String", 1, "String"},   {"Number", 1, "String"},   {"File", 1, "File"},   {"", 1, std::nullopt},
-        {"String", 2, std::nullopt},
+        {"String", 0, "NSString"},  {"Number", 0, "NSString"}, {"File", 0, "NSData"},
+        {"Other", 0, std::nullopt}, {"String", 1, "String"},   {"Number", 1, "String"},
+        {"File", 1, "File"},        {"", 1, std::nullopt},     {"String", 2, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QEExportEngine::exportTypeNameForParamType(c.type, c.platform), c.expected) << c.type << c.platform;

@@ -233,8 +233,7 @@ int main(int argc, const char **argv)
 }
 )");
     const std::string binary = (dir.path() / "objc-driver").string();
-    const auto compile = runCommand(
-        objcCompileCommand(ios, {ios, ios / "beans", ios / "api", stub}, binary));
+    const auto compile = runCommand(objcCompileCommand(ios, {ios, ios / "beans", ios / "api", stub}, binary));
     ASSERT_EQ(compile.status, 0) << compile.output;
 
     std::vector<RoundTripCase> cases;
@@ -261,11 +260,13 @@ int main(int argc, const char **argv)
     EXPECT_EQ(users.substr(0, users.find(" delegate=")),
               "GET https://api.example.com/v1/users?app_version=2.0&page=3&per_page=a%26b name=users started=1");
     EXPECT_NE(users.find(" delegate=<VantorCaller"), std::string::npos) << users;
-    EXPECT_EQ(login, "POST https://api.example.com/v1/login?app_version=2.0 name=login started=1 delegate=(null) "
-                     "device_id=dev 1 password=p w username=ada");
+    EXPECT_EQ(login,
+              "POST https://api.example.com/v1/login?app_version=2.0 name=login started=1 delegate=(null) "
+              "device_id=dev 1 password=p w username=ada");
     // The demo sets the common parameters to their values in the project.
-    EXPECT_EQ(demo, "GET https://api.example.com/v1/user?app_version=1.0.0&id=2&platform=linux name=user started=1 "
-                    "delegate=(null)");
+    EXPECT_EQ(demo,
+              "GET https://api.example.com/v1/user?app_version=1.0.0&id=2&platform=linux name=user started=1 "
+              "delegate=(null)");
     // An Api without parameters is not exported, so the demo knows no group of it.
     EXPECT_EQ(status, "no status");
 }
@@ -320,7 +321,15 @@ int main(int argc, const char **argv)
         EXPECT_TRUE(back->find(key)) << key;
     EXPECT_EQ(back->find("first-name")->stringView(), "Ada \"A\"\n");
 
-    const auto calls = runCommand(shellQuote(binary) + " roundtrip");
+    const auto calls = runCommand("(" + shellQuote(binary) + " roundtrip 2>/dev/null)");
     ASSERT_EQ(calls.status, 0) << calls.output;
-    std::cerr << calls.output;
+    // The demo passes each group's values, nil where a group lacks a parameter, and the common
+    // POST field named like a Java keyword still goes out under its key. (The base URL holds a
+    // quote and a backslash, so no NSURL is made of it.)
+    std::istringstream lines(calls.output);
+    std::string first, sparse;
+    std::getline(lines, first);
+    std::getline(lines, sparse);
+    EXPECT_EQ(first, "POST (null) name=get-user started=1 delegate=(null) class=c new=n x=2");
+    EXPECT_EQ(sparse, "POST (null) name=get-user started=1 delegate=(null) class=c x=3");
 }
