@@ -11,7 +11,7 @@ namespace vantor::cli {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    CLI::App app{"Vantor command-line tool: run, inspect and map the Apis of a workspace", "vantor-cli"};
+    CLI::App app{"Vantor command-line tool: run, inspect, map and export the Apis of a workspace", "vantor-cli"};
     app.set_version_flag("--version", std::string("vantor-cli ") + VANTOR_VERSION);
     app.require_subcommand(0, 1);
     // Lets global flags such as --verbose also follow the subcommand's own arguments.
@@ -23,6 +23,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     commands.push_back(addShowCommand(app));
     commands.push_back(addMapCommand(app));
     commands.push_back(addRunCommand(app));
+    commands.push_back(addExportCommand(app));
+    commands.push_back(addGenerateCommand(app));
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

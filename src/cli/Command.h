@@ -39,5 +39,11 @@ std::unique_ptr<Command> addMapCommand(CLI::App& app);
 // `run FILE [--project P] [--api NAME]... [--save] [--junit REPORT] [--check] [--timeout S]
 // [--ca-bundle PEM]`: sends the Apis' requests, prints their logs, exits 0 only when all succeeded.
 std::unique_ptr<Command> addRunCommand(CLI::App& app);
+// `export FILE [--project P] --lang objc|java|all --out DIR [--bean NAME]... [--api NAME]...`: a
+// project's Beans and Apis as sources, as the export dialog writes them; prints the files.
+std::unique_ptr<Command> addExportCommand(CLI::App& app);
+// `generate SAMPLE.json --lang objc|java --name ROOT --out DIR`: Beans generated from a JSON
+// sample (or standard input for "-") written as sources; prints the files.
+std::unique_ptr<Command> addGenerateCommand(CLI::App& app);
 
 }  // namespace vantor::cli

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/ExportText.h"
+#include "model/QEProject.h"
+
+namespace vantor::exportnaming {
+
+// Identifiers for the names of one scope (the members of a class, the parameters of a method,
+// ...). First every name that is already a valid identifier keeps its text, unless it clashes
+// with an earlier one; then each other name gets exporttext::identifier and, while it clashes,
+// "_1", "_2", ... ("%@_%d"). `isFree` tells whether a candidate can be used for the name at
+// that index; `take` records it. The result is deterministic and in the order of `names`.
+std::vector<std::string> assignNames(const std::vector<std::string>& names, ExportLanguage language,
+                                     IdentifierRole role,
+                                     const std::function<bool(const std::string&, std::size_t)>& isFree,
+                                     const std::function<void(const std::string&, std::size_t)>& take);
+
+// Names in a scope where two names clash when they are equal after `key` (for accessors:
+// "name" and "Name" both make setName).
+std::vector<std::string> assignNames(const std::vector<std::string>& names, ExportLanguage language,
+                                     IdentifierRole role, std::set<std::string>& taken,
+                                     const std::function<std::string(const std::string&, std::size_t)>& key);
+
+// The class names of a project's Beans in one language: every Bean of the project in folder
+// order (so the names do not depend on which Beans are exported), then any other Bean asked for.
+class BeanClassNames final {
+public:
+    BeanClassNames(const QEProject& project, const BeanList& extra, ExportLanguage language);
+    // The class for a Bean's beanName; a name that is no Bean's gets its identifier.
+    std::string className(const std::string& beanName) const;
+    // Whether the name is the beanName of a Bean of the project.
+    bool isBean(const std::string& beanName) const { return m_names.contains(beanName); }
+
+private:
+    ExportLanguage m_language;
+    std::map<std::string, std::string> m_names;
+};
+
+// The member names of a Bean's properties, index by index (clashes counted on the
+// upper-cased first letter, as accessors are named).
+std::vector<std::string> memberNames(const QEBean& bean, ExportLanguage language);
+
+// One parameter of an exported method or of the project's common parameters.
+struct ExportParam {
+    const QEParam* param = nullptr;
+    bool post = false;
+    // The identifier standing for the key (without the "p_" of POST fields).
+    std::string name;
+    // The target type: GET parameters always go out as text.
+    std::string type;
+    bool file = false;
+};
+
+// One exported Api: its method name, its request macro and the parameters its methods take.
+struct ApiExport {
+    const QEApi* api = nullptr;
+    std::string method;
+    std::string macro;
+    std::vector<ExportParam> params;
+};
+
+// The project's common GET parameters and POST fields with their member names.
+std::vector<ExportParam> commonParams(const QEProject& project, ExportLanguage language);
+
+// The exported Apis of the list, in order, with names unique within the generated classes.
+std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportParam>& common, ExportLanguage language);
+
+// The parameters of an Api's methods (selected group's GET parameters, then POST fields, less
+// those the project sends in common).
+std::vector<ExportParam> methodParams(const QEApi& api, ExportLanguage language);
+
+}  // namespace vantor::exportnaming

@@ -1,0 +1,641 @@
+// The API export: the wrapper and caller classes of both languages and the demo list.
+
+#include <algorithm>
+
+#include "export/ExportNaming.h"
+#include "export/ExportSupport.h"
+#include "export/ExportText.h"
+#include "export/QEExportEngine.h"
+#include "runtime/Log.h"
+#include "util/Format.h"
+
+namespace vantor {
+
+using namespace exporttext;
+using exportnaming::ApiExport;
+using exportnaming::ExportParam;
+using exportsupport::joinPath;
+
+namespace {
+
+constexpr std::string_view kBaseUrlPlaceholder = "${PROJECT_BASEURL}";
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Where an Api's requests go, as the export sees its url: the project's base URL exactly
+// ("${PROJECT_BASEURL}" in any letter case), the base URL followed by more (a url starting
+// with it, as most urls do: "${PROJECT_BASEURL}/users?"), or a url of its own, in which every
+// "${PROJECT_BASEURL}" is still the base URL as in the request builder.
+struct ApiAddress {
+    enum class Kind { BaseUrl, BaseUrlAndMore, Own } kind;
+    std::string rest;  // BaseUrlAndMore: what follows the base URL, path included; Own: the address
+};
+
+ApiAddress apiAddress(const QEApi& api, const QEProject* project)
+{
+    const std::string url = api.url().value_or("");
+    const std::string u = upper(url);
+    if (u == kBaseUrlPlaceholder)
+        return api.path().empty() ? ApiAddress{ApiAddress::Kind::BaseUrl, {}}
+                                  : ApiAddress{ApiAddress::Kind::BaseUrlAndMore, api.path()};
+    if (u.starts_with(kBaseUrlPlaceholder))
+        return {ApiAddress::Kind::BaseUrlAndMore, url.substr(kBaseUrlPlaceholder.size()) + api.path()};
+    std::string own = url;
+    const std::string baseUrl = project ? project->baseUrl() : std::string();
+    for (std::size_t at = own.find(kBaseUrlPlaceholder); at != std::string::npos;
+         at = own.find(kBaseUrlPlaceholder, at + baseUrl.size()))
+        own.replace(at, kBaseUrlPlaceholder.size(), baseUrl);
+    return {ApiAddress::Kind::Own, own + api.path()};
+}
+
+const QEParam* groupParam(const QEParamGroup& group, const ExportParam& p)
+{
+    for (const auto& candidate : group.params(p.post))
+        if (candidate->paramKey() == p.param->paramKey())
+            return candidate.get();
+    return nullptr;
+}
+
+// The last path component of a file name split at its last dot; nothing when it is empty.
+std::optional<std::pair<std::string, std::string>> resourceName(std::string_view filename)
+{
+    while (!filename.empty() && filename.back() == '/')
+        filename.remove_suffix(1);
+    const std::size_t slash = filename.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? filename : filename.substr(slash + 1);
+    if (last.empty())
+        return std::nullopt;
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::pair{std::string(last), std::string()};
+    return std::pair{std::string(last.substr(0, dot)), std::string(last.substr(dot + 1))};
+}
+
+std::string objcFileData(std::string_view filename)
+{
+    const auto name = resourceName(filename);
+    if (!name)
+        return "nil";
+    return format("[NSData dataWithContentsOfFile:[[NSBundle mainBundle] pathForResource:@\"%@\" ofType:@\"%@\"]]",
+                  objcLiteral(name->first), objcLiteral(name->second));
+}
+
+std::string objcDemoValue(const QEParamGroup& group, const ExportParam& p)
+{
+    const QEParam* value = groupParam(group, p);
+    if (!value)
+        return "nil";
+    if (p.file)
+        return objcFileData(value->filename());
+    return format("@\"%@\"", objcLiteral(value->paramValue()));
+}
+
+std::string javaDemoValue(const QEParamGroup& group, const ExportParam& p)
+{
+    const QEParam* value = groupParam(group, p);
+    if (!value)
+        return "null";
+    if (p.file)
+        return format("new File(\"%@\")", javaLiteral(value->filename()));
+    return format("\"%@\"", javaLiteral(value->paramValue()));
+}
+
+std::string objcComment(std::string_view text)
+{
+    return objcBlockComment(text, "\n\t\t");
+}
+
+std::string javaComment(std::string_view text)
+{
+    return javaBlockComment(text, "\n\t\t");
+}
+
+// ---------------------------------------------------------------- Objective-C
+
+CommonParamTexts iOSCommon(const QEProject& project, const std::vector<ExportParam>& common)
+{
+    CommonParamTexts t;
+    t.comment = format("/*\n\tProject Name:%@\n", objcComment(project.name()));
+    t.varDecalre = "{\n";
+    t.deallocDeclare = "-(void)dealloc\n{\n";
+    std::string getBody, postBody;
+    for (const ExportParam& p : common) {
+        const std::string& k = p.name;
+        const std::string key = objcLiteral(p.param->paramKey());
+        if (!p.post) {
+            t.comment +=
+                format("\t@param GET  %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
+            t.varDecalre += format("\t%@ *_%@;\n", p.type, k);
+            t.propertyDeclare += format("@property (nonatomic, copy) %@ *%@;\n", p.type, k);
+            t.synDeclare += format("@synthesize %@ = _%@;\n", k, k);
+            t.deallocDeclare += format("\t[_%@ release];\n", k);
+            getBody += format("\n\tif (_%@) [getParams setObject:_%@ forKey:@\"%@\"];", k, k, key);
+        } else {
+            t.comment +=
+                format("\t@param POST %@ %@\n", objcComment(p.param->paramKey()), objcComment(p.param->comment()));
+            // The instance variable is the one the synthesized property and dealloc use.
+            t.varDecalre += format("\t%@ *_p_%@;\n", p.type, k);
+            t.propertyDeclare += format("@property (nonatomic, copy) %@ *p_%@;", p.type, k);
+            t.synDeclare += format("@synthesize p_%@ = _p_%@;", k, k);
+            t.deallocDeclare += format("\t[_p_%@ release];\n", k);
+            postBody += format("\n\tif (_p_%@) [postDatas setObject:_p_%@ forKey:@\"%@\"];", k, k, key);
+        }
+    }
+    t.comment += "*/";
+    t.varDecalre += "}\n";
+    t.deallocDeclare += "\n\t[super dealloc];\n}";
+    t.declare = "-(NSDictionary*)commonParams";
+    t.implement = format(
+        "%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare,
+        "\n\tNSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
+        "*postDatas = [NSMutableDictionary dictionaryWithCapacity:5];\n",
+        getBody, postBody,
+        "\treturn [NSDictionary dictionaryWithObjectsAndKeys:getParams, @\"getParams\", postDatas, @\"postDatas\", "
+        "nil];");
+    return t;
+}
+
+std::string apiComment(const QEApi& api, bool java)
+{
+    return java ? format("/*\n\tApi:%@, %@\n", javaComment(api.name()), javaComment(api.comment()))
+                : format("/*\n\tApi:%@, %@\n", objcComment(api.name()), objcComment(api.comment()));
+}
+
+std::string paramCommentLine(const ExportParam& p, bool java)
+{
+    const std::string key = java ? javaComment(p.param->paramKey()) : objcComment(p.param->paramKey());
+    const std::string comment = java ? javaComment(p.param->comment()) : objcComment(p.param->comment());
+    if (!p.post)
+        return format("\t@param GET  %@ %@\n", key, comment);
+    return format("\t@param POST %@ %@\n", key, comment);
+}
+
+ApiMethodTexts iOSWrapper(const ApiExport& e)
+{
+    ApiMethodTexts t;
+    t.comment = apiComment(*e.api, false);
+    t.declare = format("-(NSDictionary*)%@", e.method);
+    std::string getBody, postBody;
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const ExportParam& p = e.params[i];
+        const std::string& k = p.name;
+        const std::string key = objcLiteral(p.param->paramKey());
+        const std::string uk = QEExportEngine::upperFirstLetter(k);
+        if (!p.post) {
+            t.declare += format("%@:(%@*)%@ ", i == 0 ? uk : k, p.type, k);
+            getBody += format("\n\tif (%@) [getParams setObject:%@ forKey:@\"%@\"];", k, k, key);
+        } else {
+            t.declare += i == 0 ? format("%@:(%@*)p_%@ ", uk, p.type, k) : format("p_%@:(%@*)p_%@ ", k, p.type, k);
+            postBody += format("\n\tif (p_%@) [postDatas setObject:p_%@ forKey:@\"%@\"];", k, k, key);
+        }
+        t.comment += paramCommentLine(p, false);
+    }
+    t.comment += "*/";
+    t.implement = format(
+        "%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare,
+        "\n\tNSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
+        "*postDatas = [NSMutableDictionary dictionaryWithCapacity:5];\n",
+        getBody, postBody, "\treturn [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];");
+    return t;
+}
+
+ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
+{
+    const QEApi& api = *e.api;
+    ApiMethodTexts t;
+    t.comment = apiComment(api, false);
+    t.declare = "-(" + requestClass + "*)" + e.method;
+    std::string call = format("NSDictionary *wrapper = [_vantorWrapper %@", e.method);
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const ExportParam& p = e.params[i];
+        const std::string& k = p.name;
+        const std::string uk = QEExportEngine::upperFirstLetter(k);
+        if (!p.post) {
+            const std::string& x = i == 0 ? uk : k;
+            t.declare += format("%@:(%@*)%@ ", x, p.type, k);
+            call += format("%@:%@ ", x, k);
+        } else if (i == 0) {
+            t.declare += format("%@:(%@*)p_%@ ", uk, p.type, k);
+            call += format("%@:p_%@ ", uk, k);
+        } else {
+            t.declare += format("p_%@:(%@*)p_%@ ", k, p.type, k);
+            call += format("p_%@:p_%@ ", k, k);
+        }
+        t.comment += paramCommentLine(p, false);
+    }
+    t.comment += "*/";
+    t.declare += "delegate:(id)delegate";
+    call += "];";
+
+    // The demo calls put each group's values straight in; a parameter the group lacks is nil.
+    const std::string demoTemplate = format(
+        "if ([apiName isEqualToString:@\"%@\"] && [groupName isEqualToString:$$Api.groupName]) {\n\t\treturn "
+        "$$Api.callerbody;\n\t}",
+        objcLiteral(api.name()));
+    for (const auto& group : api.paramGroups()) {
+        std::string selfCall = format("[self %@", e.method);
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            const ExportParam& p = e.params[i];
+            const std::string value = objcDemoValue(*group, p);
+            if (!p.post)
+                selfCall += format("%@:%@ ", i == 0 ? QEExportEngine::upperFirstLetter(p.name) : p.name, value);
+            else if (i == 0)
+                selfCall += format("%@:%@ ", QEExportEngine::upperFirstLetter(p.name), value);
+            else
+                selfCall += format("p_%@:%@ ", p.name, value);
+        }
+        selfCall += "delegate:delegate]";
+        t.demoCalls.push_back(fillTemplate(
+            demoTemplate,
+            {{"$$Api.groupName", format("@\"%@\"", objcLiteral(group->name()))}, {"$$Api.callerbody", selfCall}}));
+    }
+
+    const std::string requestName = format("kRequest_%@", e.macro);
+    const ApiAddress address = apiAddress(api, api.project());
+    const std::string baseUrl = api.project() ? api.project()->baseUrl() : std::string();
+    std::string url;
+    switch (address.kind) {
+        case ApiAddress::Kind::BaseUrl:
+            url = "kProjectBaseUrl";
+            break;
+        case ApiAddress::Kind::BaseUrlAndMore:
+            url = format("@\"%@%@\"", objcLiteral(baseUrl), objcLiteral(address.rest));
+            break;
+        case ApiAddress::Kind::Own:
+            url = format("@\"%@\"", objcLiteral(address.rest));
+            break;
+    }
+    t.implement = format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+                         format("\treturn [VantorCaller requestWithName:%@ baseUrl:%@ getParams:[wrapper "
+                                "objectForKey:@\"getParams\"] postDatas:[wrapper objectForKey:@\"postDatas\"] "
+                                "delegate:delegate];",
+                                requestName, url));
+    return t;
+}
+
+// ---------------------------------------------------------------- Java
+
+std::string javaAddPart(const ExportParam& p, const std::string& variable)
+{
+    const std::string key = javaLiteral(p.param->paramKey());
+    if (p.file)
+        return format("\n\tif (%@ != null) postEntity.addPart(\"%@\", new FileBody(%@));", variable, key, variable);
+    return format("\n\tif (%@ != null) postEntity.addPart(\"%@\", new StringBody(%@, Charset.forName(HTTP.UTF_8)));",
+                  variable, key, variable);
+}
+
+CommonParamTexts javaCommon(const QEProject& project, const std::vector<ExportParam>& common)
+{
+    CommonParamTexts t;
+    t.comment = format("/*\n\tProject Name:%@\n", javaComment(project.name()));
+    std::string getAssigns, postAssigns;
+    for (const ExportParam& p : common) {
+        const std::string& k = p.name;
+        const std::string key = javaLiteral(p.param->paramKey());
+        if (!p.post) {
+            t.comment +=
+                format("\t@param GET  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
+            t.varDecalre += format("\n\t%@ %@;", p.type, k);
+            const std::string uk = QEExportEngine::upperFirstLetter(k);
+            t.synDeclare += format("\tpublic void set%@(String %@) {\n\t\tthis.%@ = %@;\n\t}\n", uk, k, k, k);
+            t.synDeclare += format("\tpublic String get%@() {\n\t\t return %@;\n\t}\n", uk, k);
+            getAssigns +=
+                format("\n\tif (%@ != null) commonGetParams.add(new BasicNameValuePair(\"%@\", %@));", k, key, k);
+        } else {
+            t.comment +=
+                format("\t@param POST  %@ %@\n", javaComment(p.param->paramKey()), javaComment(p.param->comment()));
+            t.varDecalre += format("\n\t%@ p_%@;", p.type, k);
+            if (p.file) {
+                // A File field's accessors take and give the File its member holds.
+                t.synDeclare += format("\tpublic void setP_%@(File p_%@) {\n\t\tthis.p_%@ = p_%@;\n\t}\n", k, k, k, k);
+                t.synDeclare += format("\tpublic File getP_%@() {\n\t\t return p_%@;\n\t}\n", k, k);
+            } else {
+                t.synDeclare +=
+                    format("\tpublic void setP_%@(String p_%@) {\n\t\tthis.p_%@ = p_%@;\n\t}\n", k, k, k, k);
+                t.synDeclare += format("\tpublic String getP_%@() {\n\t\t return p_%@;\n\t}\n", k, k);
+            }
+            postAssigns += javaAddPart(p, "p_" + k);
+        }
+    }
+    t.comment += "*/\n";
+    std::string implement =
+        "public HashMap<String, Object> wrapCommonParamsWithParams(ArrayList<BasicNameValuePair> getParams, "
+        "MultipartEntity postEntity)  throws UnsupportedEncodingException{\n\t     ArrayList<BasicNameValuePair> "
+        "commonGetParams = new ArrayList<BasicNameValuePair>();     \n\n$$common_assigns     "
+        "\n\n\tcommonGetParams.addAll(getParams);     \n\n\tHashMap<String, Object> commonParams = new "
+        "HashMap<String, Object>();     \n\tcommonParams.put(\"getParams\", commonGetParams);     "
+        "\n\tcommonParams.put(\"postEntity\", postEntity);     \n\n\treturn commonParams;\n}\n";
+    // The placeholder is matched without regard to letter case.
+    const std::string placeholder = "$$common_assigns";
+    const auto found = std::search(implement.begin(), implement.end(), placeholder.begin(), placeholder.end(),
+                                   [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    if (found != implement.end())
+        implement.replace(found, found + static_cast<std::ptrdiff_t>(placeholder.size()), getAssigns + postAssigns);
+    t.implement = implement;
+    t.all = format("%@\n%@\n%@\n%@\n", t.varDecalre, t.synDeclare, t.comment, t.implement);
+    return t;
+}
+
+ApiMethodTexts javaWrapper(const ApiExport& e)
+{
+    ApiMethodTexts t;
+    t.comment = apiComment(*e.api, true);
+    t.declare = format("public HashMap<String, Object> %@(", e.method);
+    std::string getBody, postBody;
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const ExportParam& p = e.params[i];
+        const std::string& k = p.name;
+        if (!p.post) {
+            t.declare += i == 0 ? format("%@ %@", p.type, k) : format(", %@ %@", p.type, k);
+            getBody += format("\n\tif (%@ != null) getParams.add(new BasicNameValuePair(\"%@\", %@));", k,
+                              javaLiteral(p.param->paramKey()), k);
+        } else {
+            t.declare += i == 0 ? format("%@ p_%@", p.type, k) : format(", %@ p_%@", p.type, k);
+            postBody += javaAddPart(p, "p_" + k);
+        }
+        t.comment += paramCommentLine(p, true);
+    }
+    t.comment += "*/";
+    t.declare += ")";
+    t.implement = format("%@\n%@  throws UnsupportedEncodingException{\n%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare,
+                         "\n\t\tArrayList<BasicNameValuePair> getParams = new "
+                         "ArrayList<BasicNameValuePair>();\n\t\tMultipartEntity postEntity = new MultipartEntity();\n",
+                         getBody, postBody, "\treturn this.wrapCommonParamsWithParams(getParams, postEntity);");
+    return t;
+}
+
+ApiMethodTexts javaCaller(const ApiExport& e)
+{
+    const QEApi& api = *e.api;
+    ApiMethodTexts t;
+    t.comment = apiComment(api, true);
+    t.declare = format("public HttpResponse %@(", e.method);
+    std::string call = format("HashMap<String, Object> wrapper = vantorWrapper.%@(", e.method);
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const ExportParam& p = e.params[i];
+        const std::string& k = p.name;
+        if (!p.post) {
+            t.declare += i == 0 ? format("%@ %@", p.type, k) : format(", %@ %@", p.type, k);
+            call += i == 0 ? format("%@", k) : format(", %@", k);
+        } else {
+            t.declare += i == 0 ? format("%@ p_%@", p.type, k) : format(", %@ p_%@", p.type, k);
+            call += i == 0 ? format("p_%@", k) : format(", p_%@", k);
+        }
+        t.comment += paramCommentLine(p, true);
+    }
+    t.comment += "*/";
+
+    const std::string demoTemplate =
+        format("if (apiName.equals(\"%@\") && groupName.equals($$Api.groupName)) {\n\t\treturn $$Api.callerbody;\n\t}",
+               javaLiteral(api.name()));
+    for (const auto& group : api.paramGroups()) {
+        std::string selfCall = format("this.%@(", e.method);
+        for (std::size_t i = 0; i < e.params.size(); ++i)
+            selfCall += (i == 0 ? "" : ", ") + javaDemoValue(*group, e.params[i]);
+        selfCall += ")";
+        t.demoCalls.push_back(fillTemplate(
+            demoTemplate,
+            {{"$$Api.groupName", format("\"%@\"", javaLiteral(group->name()))}, {"$$Api.callerbody", selfCall}}));
+    }
+    t.declare += ") throws UnsupportedEncodingException";
+    call += ");";
+
+    const std::string requestName = format("kRequest_%@", e.macro);
+    const ApiAddress address = apiAddress(api, api.project());
+    std::string url;
+    switch (address.kind) {
+        case ApiAddress::Kind::BaseUrl:
+            url = "kProjectBaseUrl";
+            break;
+        case ApiAddress::Kind::BaseUrlAndMore:
+            url = format("kProjectBaseUrl + \"%@\"", javaLiteral(address.rest));
+            break;
+        case ApiAddress::Kind::Own:
+            url = format("\"%@\"", javaLiteral(address.rest));
+            break;
+    }
+    const auto& group = api.selectedParamGroup();
+    const char* method = group && !group->postDatas().empty() ? "POST" : "GET";
+    t.implement =
+        format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+               format("\treturn this.callApi(%@, %@, wrapper.get(\"getParams\"), wrapper.get(\"postEntity\"), "
+                      "\"%@\");",
+                      requestName, url, method));
+    return t;
+}
+
+std::string demoCommonLines(const std::vector<ExportParam>& common, bool java)
+{
+    std::string out = "\n\t//Setting common params, you may do this some where else\n";
+    for (const ExportParam& p : common) {
+        const std::string& k = p.name;
+        if (java) {
+            if (!p.post)
+                out += format("\n\tvantorWrapper.set%@(\"%@\");", QEExportEngine::upperFirstLetter(k),
+                              javaLiteral(p.param->paramValue()));
+            else if (p.file)
+                out += format("\n\tvantorWrapper.setP_%@(new File(\"%@\"));", k, javaLiteral(p.param->filename()));
+            else
+                out += format("\n\tvantorWrapper.setP_%@(\"%@\");", k, javaLiteral(p.param->paramValue()));
+        } else {
+            if (!p.post)
+                out += format("\n\t_vantorWrapper.%@ = @\"%@\";", k, objcLiteral(p.param->paramValue()));
+            else if (p.file)
+                out += format("\n\t_vantorWrapper.p_%@ = %@;", k, objcFileData(p.param->filename()));
+            else
+                out += format("\n\t_vantorWrapper.p_%@ = @\"%@\";", k, objcLiteral(p.param->paramValue()));
+        }
+    }
+    out += "\n\n";
+    return out;
+}
+
+std::string demoCalls(const std::vector<std::string>& calls)
+{
+    std::string out;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        out += "\t";
+        if (i > 0)
+            out += "else ";
+        out += calls[i];
+        out += "\n";
+    }
+    return out;
+}
+
+// An Api alone, for the operations that take one: its names as if it were the only one.
+ApiExport soleExport(const QEApi& api, ExportLanguage language)
+{
+    const QEProject* project = api.project();
+    const auto common = project ? exportnaming::commonParams(*project, language) : std::vector<ExportParam>{};
+    // apiExports wants shared pointers; the Api is only read, so an aliasing pointer will do.
+    const std::shared_ptr<QEApi> alias(std::shared_ptr<QEApi>(), const_cast<QEApi*>(&api));
+    auto exports = exportnaming::apiExports({alias}, common, language);
+    if (!exports.empty())
+        return exports.front();
+    ApiExport e;
+    e.api = &api;
+    e.params = exportnaming::methodParams(api, language);
+    e.method =
+        identifier(api.exportPrefix().empty() ? api.name() : api.exportPrefix(), language, IdentifierRole::Method);
+    e.macro = identifier(api.macroName().empty() ? api.name() : api.macroName(), language, IdentifierRole::Method);
+    return e;
+}
+
+}  // namespace
+
+bool QEExportEngine::isExportedApi(const QEApi& api)
+{
+    const auto& group = api.selectedParamGroup();
+    return group && (!group->getParams().empty() || !group->postDatas().empty());
+}
+
+CommonParamTexts QEExportEngine::iOSCommonParamsForProject(const QEProject& project)
+{
+    return iOSCommon(project, exportnaming::commonParams(project, ExportLanguage::ObjC));
+}
+
+ApiMethodTexts QEExportEngine::iOSWrapperMethodForApi(const QEApi& api)
+{
+    return iOSWrapper(soleExport(api, ExportLanguage::ObjC));
+}
+
+ApiMethodTexts QEExportEngine::iOSCallerMethodForApi(const QEApi& api)
+{
+    return iOSCaller(soleExport(api, ExportLanguage::ObjC), requestClassName());
+}
+
+CommonParamTexts QEExportEngine::javaCommonParamsForProject(const QEProject& project)
+{
+    return javaCommon(project, exportnaming::commonParams(project, ExportLanguage::Java));
+}
+
+ApiMethodTexts QEExportEngine::javaWrapperMethodForApi(const QEApi& api)
+{
+    return javaWrapper(soleExport(api, ExportLanguage::Java));
+}
+
+ApiMethodTexts QEExportEngine::javaCallerMethodForApi(const QEApi& api)
+{
+    return javaCaller(soleExport(api, ExportLanguage::Java));
+}
+
+void QEExportEngine::planApis(ExportFiles& files, const ApiList& apis, const QEProject& project, int platform)
+{
+    const std::string projectName = project.name();
+    const std::string date = exportsupport::exportDate();
+    if (platform == kPlatformIOS) {
+        const std::string folder = joinPath({pathComponent(projectName), "iOS", "api"});
+        const auto wrapperH = exportsupport::loadTemplate("iOS_ApiWrapper_Template_h");
+        const auto wrapperM = exportsupport::loadTemplate("iOS_ApiWrapper_Template_m");
+        const auto callerH = exportsupport::loadTemplate("iOS_ApiCaller_Template_h");
+        const auto callerM = exportsupport::loadTemplate("iOS_ApiCaller_Template_m");
+        const std::string requestClass = requestClassName();
+        const auto common = exportnaming::commonParams(project, ExportLanguage::ObjC);
+        const CommonParamTexts c = iOSCommon(project, common);
+
+        std::string macros = format("#define kProjectBaseUrl @\"%@\"\n\n", objcLiteral(project.baseUrl()));
+        std::string wrapperDeclarations = format("%@\n%@\n%@;\n\n", c.varDecalre, c.comment, c.propertyDeclare);
+        wrapperDeclarations += format("%@;\n", c.declare);
+        std::string wrapperImplementations = format("%@\n\n%@\n\n%@\n", c.synDeclare, c.deallocDeclare, c.implement);
+        std::string callerDeclarations, callerImplementations;
+        std::vector<std::string> calls;
+        JsonValue demoList = JsonValue::array();
+        for (const ApiExport& e : exportnaming::apiExports(apis, common, ExportLanguage::ObjC)) {
+            const ApiMethodTexts wrapper = iOSWrapper(e);
+            const ApiMethodTexts caller = iOSCaller(e, requestClass);
+            macros += format("#define kRequest_%@ @\"%@\"\n", e.macro, objcLiteral(e.api->name()));
+            wrapperDeclarations += format("%@\n%@;\n\n", wrapper.comment, wrapper.declare);
+            wrapperImplementations += format("%@\n\n", wrapper.implement);
+            callerDeclarations += format("%@\n%@;\n\n", caller.comment, caller.declare);
+            callerImplementations += format("%@\n\n", caller.implement);
+            calls.insert(calls.end(), caller.demoCalls.begin(), caller.demoCalls.end());
+            for (const auto& group : e.api->paramGroups()) {
+                JsonValue entry = JsonValue::object();
+                entry.set("name", e.api->name());
+                entry.set("groupName", group->name());
+                demoList.push_back(std::move(entry));
+            }
+        }
+        const std::string demo = "-(" + requestClass +
+                                 "*)demoRunApi:(NSString*)apiName group:(NSString*)groupName delegate:(id)delegate" +
+                                 "\n{" + demoCommonLines(common, false) + demoCalls(calls) + "\treturn nil;\n}";
+
+        const std::string projectComment = objcLineComment(projectName);
+        const auto fill = [&](const std::optional<std::string>& text, const char* name,
+                              std::vector<std::pair<std::string_view, std::string>> values) {
+            if (!text)
+                return;
+            values.insert(values.begin(), {{"$Project.name", projectComment}, {"$date", date}});
+            values.push_back({"$Request.class", requestClass});
+            files.add(joinPath({folder, name}), fillTemplate(*text, values));
+        };
+        fill(wrapperH, "VantorWrapper.h", {{"$Api.decalres", wrapperDeclarations}});
+        fill(wrapperM, "VantorWrapper.m", {{"$Api.implementations", wrapperImplementations}});
+        fill(callerH, "VantorCaller.h", {{"$Api.macros", macros}, {"$Api.decalres", callerDeclarations}});
+        fill(callerM, "VantorCaller.m",
+             {{"$Api.implementations", callerImplementations}, {"$Api.run_demo_method", demo}});
+        files.add(joinPath({folder, "VantorDemoList.plist"}), exportsupport::xmlPropertyList(demoList));
+    } else if (platform == kPlatformJava) {
+        const std::string folder = joinPath({pathComponent(projectName), "JAVA", "com", "vantor", "api"});
+        const auto wrapperT = exportsupport::loadTemplate("java_ApiWrapper_Template");
+        const auto callerT = exportsupport::loadTemplate("java_ApiCaller_Template");
+        const auto common = exportnaming::commonParams(project, ExportLanguage::Java);
+        const CommonParamTexts c = javaCommon(project, common);
+
+        std::string implementations = format("%@\n", c.all);
+        std::string macros =
+            format("\tpublic static final String kProjectBaseUrl = \"%@\";\n\n", javaLiteral(project.baseUrl()));
+        std::string demo =
+            "public HttpResponse demoRun(String apiName, String groupName) throws UnsupportedEncodingException{\n";
+        std::string callerImplementations;
+        std::vector<std::string> calls;
+        for (const ApiExport& e : exportnaming::apiExports(apis, common, ExportLanguage::Java)) {
+            const ApiMethodTexts wrapper = javaWrapper(e);
+            const ApiMethodTexts caller = javaCaller(e);
+            macros +=
+                format("\tpublic static final String kRequest_%@ = \"%@\";\n", e.macro, javaLiteral(e.api->name()));
+            implementations += format("%@\n", wrapper.implement);
+            callerImplementations += format("%@\n\n", caller.implement);
+            calls.insert(calls.end(), caller.demoCalls.begin(), caller.demoCalls.end());
+        }
+        demo += demoCommonLines(common, true) + demoCalls(calls) + "\treturn null;\n}";
+
+        const std::string projectComment = javaLineComment(projectName);
+        if (wrapperT)
+            files.add(joinPath({folder, "VantorWrapper.java"}),
+                      fillTemplate(*wrapperT, {{"$Project.name", projectComment},
+                                               {"$date", date},
+                                               {"$Api.implementations", implementations}}));
+        if (callerT)
+            files.add(joinPath({folder, "VantorCaller.java"}),
+                      fillTemplate(*callerT, {{"$Project.name", projectComment},
+                                              {"$date", date},
+                                              {"$Api.implementations", callerImplementations},
+                                              {"$Api.macros", macros},
+                                              {"$Api.run_demo_method", demo}}));
+    }
+}
+
+bool QEExportEngine::iOSExportApis(const ApiList& apis, const QEProject& project, const std::string& folderPath)
+{
+    ExportFiles files;
+    planApis(files, apis, project, kPlatformIOS);
+    return exportsupport::writePlanned(folderPath, files);
+}
+
+bool QEExportEngine::javaExportApis(const ApiList& apis, const QEProject& project, const std::string& folderPath)
+{
+    ExportFiles files;
+    planApis(files, apis, project, kPlatformJava);
+    return exportsupport::writePlanned(folderPath, files);
+}
+
+}  // namespace vantor
