@@ -14,9 +14,11 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "ExportDialog.h"
 #include "MainWindow.h"
 #include "ProjectPanelView.h"
 #include "QtDispatcher.h"
+#include "QtUiHost.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 
@@ -119,5 +121,21 @@ int main(int argc, char** argv)
         if (bean->name() == "User")
             nav.selectItems({bean});
     ok = save(window, out.filePath(QStringLiteral("screenshot-filter.png"))) && ok;
+    window.projectPanel()->searchField()->clear();
+    settle();
+
+    // The export dialog as the project's Export command opens it.
+    nav.selectItems({project});
+    {
+        QtUiHost host(&window);
+        const ExportPreselection pre = window.controller().exportPreselection();
+        ExportSettingController controller(host, pre.projects, pre.selectedProject, pre.apis, pre.beans);
+        ExportDialog dialog(controller, &window);
+        controller.setIosChecked(true);
+        controller.setJavaChecked(true);
+        controller.setPath("/home/you/Exports");
+        dialog.show();
+        ok = save(dialog, out.filePath(QStringLiteral("screenshot-export.png"))) && ok;
+    }
     return ok ? 0 : 1;
 }

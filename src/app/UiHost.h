@@ -55,6 +55,8 @@ public:
     virtual void setWindowTitle(const std::string& title) = 0;
     // Adds a path to the system's list of recent documents.
     virtual void addRecentFile(const std::string& path) = 0;
+    // Shows a folder in the system's file browser.
+    virtual void revealFolder(const std::string& path) = 0;
 };
 
 }  // namespace vantor

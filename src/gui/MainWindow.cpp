@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "ExportDialog.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
@@ -275,10 +277,9 @@ void MainWindow::buildMenusAndToolbar()
         project, tr("Export..."), "exportAction", QEWindowController::kExportTag, [&c] { c.exportAction(); },
         QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("toolbar_export"));
     c.onOpenExportDialog = [this](const ExportPreselection& pre) {
-        // The export dialog comes with the export engine; until then say what it would start with.
-        std::string text = "Project: " + (pre.selectedProject ? pre.selectedProject->name() : std::string("none"));
-        text += "\nApis: " + std::to_string(pre.apis.size()) + ", Beans: " + std::to_string(pre.beans.size());
-        m_host->runAlert(Alert::notice("The export dialog is not available in this build.", text));
+        ExportSettingController controller(*m_host, pre.projects, pre.selectedProject, pre.apis, pre.beans);
+        ExportDialog dialog(controller, this);
+        dialog.exec();
     };
 
     QMenu* mapping = menuBar()->addMenu(tr("&Mapping"));

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 namespace vantor {
@@ -110,6 +112,15 @@ void QtUiHost::addRecentFile(const std::string& path)
     while (recent.size() > 10)
         recent.removeLast();
     settings.setValue(QStringLiteral("recentFiles"), recent);
+}
+
+}  // namespace vantor
+
+namespace vantor {
+
+void QtUiHost::revealFolder(const std::string& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace vantor

@@ -19,6 +19,7 @@ public:
     void setClipboardText(const std::string& text) override;
     void setWindowTitle(const std::string& title) override;
     void addRecentFile(const std::string& path) override;
+    void revealFolder(const std::string& path) override;
 
 private:
     QWidget* m_window;

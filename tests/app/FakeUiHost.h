@@ -18,6 +18,7 @@ public:
     std::string clipboard;
     std::string title;
     std::vector<std::string> recentFiles;
+    std::vector<std::string> revealed;
 
     int runAlert(const Alert& alert) override
     {
@@ -35,6 +36,7 @@ public:
     void setClipboardText(const std::string& text) override { clipboard = text; }
     void setWindowTitle(const std::string& t) override { title = t; }
     void addRecentFile(const std::string& path) override { recentFiles.push_back(path); }
+    void revealFolder(const std::string& path) override { revealed.push_back(path); }
 
 private:
     std::optional<std::string> nextFile()

@@ -53,6 +53,8 @@ public:
         m_window->setWindowTitle(QString::fromStdString(title));
     }
     void addRecentFile(const std::string&) override {}
+    void revealFolder(const std::string& path) override { revealed.push_back(path); }
+    std::vector<std::string> revealed;
 
 private:
     QWidget* m_window = nullptr;
