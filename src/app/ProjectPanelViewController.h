@@ -155,6 +155,10 @@ public:
     // a project.
     void addObjectsFromJsonString(const std::string& text);
 
+    // Whether an object is an item of the workspace shown (a project of the list, or an Api or
+    // Bean of one of them).
+    bool belongsToWorkspace(const QEObject& object) const;
+
 private:
     void applySelection(std::vector<NavigatorItem> items, NavigatorItem primary);
     void pruneSelection();
@@ -174,7 +178,7 @@ private:
     void pasteBeans(QEProject& project, BeanList beans);
     void pasteApis(QEProject& project, ApiList apis);
     std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text) const;
-    bool belongsToWorkspace(const QEObject& object) const;
+
 
     void projectsChanged(const ProjectRootChangedNotification& n);
     void projectApisChanged(const ProjectApisChangedNotification& n);

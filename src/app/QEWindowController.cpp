@@ -241,24 +241,7 @@ bool QEWindowController::closeAfterSave()
 
 bool QEWindowController::belongsToWorkspace(const NavigatorItem& item) const
 {
-    if (!item)
-        return false;
-    auto project = ProjectPanelViewController::projectOf(item);
-    const auto& all = m_document.projects().projects();
-    if (!project || std::find(all.begin(), all.end(), project) == all.end())
-        return false;
-    switch (ProjectPanelViewController::kindOf(item)) {
-        case NavigatorKind::Api: {
-            const auto& apis = project->apis()->allChildren();
-            return std::find(apis.begin(), apis.end(), item) != apis.end();
-        }
-        case NavigatorKind::Bean: {
-            const auto& beans = project->beans()->allChildren();
-            return std::find(beans.begin(), beans.end(), item) != beans.end();
-        }
-        default:
-            return true;
-    }
+    return item && m_projectPanel->belongsToWorkspace(*item);
 }
 
 void QEWindowController::objectSelectionChanged(const ProjectPanelChangedNotification& n)

@@ -31,24 +31,6 @@ QString statusIconName(int status)
     }
 }
 
-QString kindIconName(NavigatorKind kind)
-{
-    switch (kind) {
-        case NavigatorKind::Project:
-            return QStringLiteral("icon_project");
-        case NavigatorKind::ApiFolder:
-            return QStringLiteral("icon_apifolder");
-        case NavigatorKind::BeanFolder:
-            return QStringLiteral("icon_beanfolder");
-        case NavigatorKind::Api:
-            return QStringLiteral("icon_api");
-        case NavigatorKind::Bean:
-            return QStringLiteral("icon_bean");
-        case NavigatorKind::Header:
-            break;
-    }
-    return {};
-}
 
 QString variant(const QString& name, bool highlighted)
 {
@@ -115,7 +97,7 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const int iconTop = r.top() + (r.height() - kIconSize) / 2;
     painter->drawPixmap(QRect(r.left(), iconTop, kIconSize, kIconSize),
-                        icons::pixmap(variant(kindIconName(kind), selected), QSize(kIconSize, kIconSize), dpr));
+                        icons::pixmap(variant(ProjectTreeModel::iconName(kind), selected), QSize(kIconSize, kIconSize), dpr));
     r.setLeft(r.left() + kIconSize + kPadding + 2);
 
     // Right-hand decorations: status icon of an Api, count badge of a folder.

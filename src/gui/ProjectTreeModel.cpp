@@ -14,7 +14,10 @@ QString q(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString iconName(NavigatorKind kind)
+
+}  // namespace
+
+QString ProjectTreeModel::iconName(NavigatorKind kind)
 {
     switch (kind) {
         case NavigatorKind::Project:
@@ -32,8 +35,6 @@ QString iconName(NavigatorKind kind)
     }
     return {};
 }
-
-}  // namespace
 
 ProjectTreeModel::ProjectTreeModel(ProjectPanelViewController& controller, QObject* parent)
     : QAbstractItemModel(parent), m_controller(controller)

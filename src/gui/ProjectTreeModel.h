@@ -18,6 +18,9 @@ namespace vantor {
 class ProjectTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    // The drawing of a row of this kind ("icon_api", ...); empty for the header row.
+    static QString iconName(NavigatorKind kind);
+
     enum Role {
         KindRole = Qt::UserRole + 1,  // NavigatorKind as int
         StatusRole,                   // an Api's run status, else -1
