@@ -23,6 +23,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     commands.push_back(addShowCommand(app));
     commands.push_back(addMapCommand(app));
     commands.push_back(addRunCommand(app));
+    commands.push_back(addCurlCommand(app));
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -39,5 +39,8 @@ std::unique_ptr<Command> addMapCommand(CLI::App& app);
 // `run FILE [--project P] [--api NAME]... [--save] [--junit REPORT] [--check] [--timeout S]
 // [--ca-bundle PEM]`: sends the Apis' requests, prints their logs, exits 0 only when all succeeded.
 std::unique_ptr<Command> addRunCommand(CLI::App& app);
+// `curl FILE [--project P] --api NAME`: prints a shell command that makes curl send the Api's
+// request as `run` sends it.
+std::unique_ptr<Command> addCurlCommand(CLI::App& app);
 
 }  // namespace vantor::cli
