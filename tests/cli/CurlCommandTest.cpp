@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "CliRunner.h"
 #include "TempDir.h"
@@ -57,8 +57,8 @@ std::shared_ptr<QEApi> api(const std::string& name, const std::vector<std::share
              {"X-Place", kForeign},
              {"X-Trap", kShellTrap},
              {"X-Twice", "first"},
-             {"x-twice", "second"},        // replaces the first
-             {"X-Empty", ""},              // never sent
+             {"x-twice", "second"},              // replaces the first
+             {"X-Empty", ""},                    // never sent
              {"X-Broken", "line\r\nX-Evil: 1"},  // no request can carry it
              {"Content-Type", "text/plain"},     // a form says what it is itself
          }) {
@@ -84,8 +84,8 @@ std::string writeWorkspace(const TempDir& dir, const TestHttpServer& server, con
         api("get", {param("q", kQuoted, false), param("trap", kShellTrap, false)}),
         api("form", {param("q", kQuoted, false), param("name", kForeign, true), param("note", kQuoted, true),
                      param("trap", kShellTrap, true)}),
-        api("upload", {param("photo", "", true, uploadPath), param("caption", kQuoted, true),
-                       param("city", kForeign, true)}),
+        api("upload",
+            {param("photo", "", true, uploadPath), param("caption", kQuoted, true), param("city", kForeign, true)}),
     });
     WorkspaceDocument document;
     document.projects().reloadProjects({project});
@@ -150,7 +150,8 @@ TEST(CliCurl, TheCommandSendsWhatRunSends)
         ASSERT_FALSE(curl.out.empty());
         const std::string command = curl.out.substr(0, curl.out.size() - 1);  // the final line break
         // From the temporary folder, so that a value that escaped its quotes would leave a file there.
-        ASSERT_EQ(runShell("cd " + dir.path().string() + " && " + command + " --silent --show-error --output /dev/null"), 0)
+        ASSERT_EQ(
+            runShell("cd " + dir.path().string() + " && " + command + " --silent --show-error --output /dev/null"), 0)
             << command;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "PWNED")) << command;
 
@@ -175,15 +176,16 @@ TEST(CliCurl, TheCommandSendsWhatRunSends)
         if (name != "upload") {
             // The group's q, escaped so that nothing in it ends or splits the value; the
             // project's q stays home.
-            EXPECT_NE(byRun.target.find("q=it's%20%22quoted%22%20%26%20spaced%20%3D%201%2B1%20%2520%20%23no-fragment;%20a,b&"),
+            EXPECT_NE(byRun.target.find(
+                          "q=it's%20%22quoted%22%20%26%20spaced%20%3D%201%2B1%20%2520%20%23no-fragment;%20a,b&"),
                       std::string::npos)
                 << byRun.target;
             EXPECT_EQ(byRun.target.find("common%20loses"), std::string::npos) << byRun.target;
         }
         if (name == "form") {
             EXPECT_EQ(byRun.header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
-            EXPECT_EQ(byRun.body.rfind("name=Z%C3%BCrich%20%E6%9D%B1%E4%BA%AC%20%E2%98%83&note=it%27s%20%22quoted%22", 0),
-                      0u)
+            EXPECT_EQ(
+                byRun.body.rfind("name=Z%C3%BCrich%20%E6%9D%B1%E4%BA%AC%20%E2%98%83&note=it%27s%20%22quoted%22", 0), 0u)
                 << byRun.body;
             EXPECT_NE(byRun.body.find("&device=it%27s"), std::string::npos) << byRun.body;
         }

@@ -1,7 +1,8 @@
 #include "network/CurlCommand.h"
 
-#include <filesystem>
 #include <strings.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "model/QEApi.h"
