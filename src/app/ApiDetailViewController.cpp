@@ -177,7 +177,7 @@ std::size_t ApiDetailViewController::rowCount(ApiTable table) const
 const std::vector<std::string>& ApiDetailViewController::columnTitles(ApiTable table)
 {
     static const std::vector<std::string> params = {"Name", "Key", "Value", "Type"};
-    static const std::vector<std::string> results = {"Name", "Date", "Time", "Group", "Status"};
+    static const std::vector<std::string> results = {"Name", "Date", "Time", "Status"};
     static const std::vector<std::string> groups = {"Name", "GET", "POST"};
     switch (table) {
         case ApiTable::GetParams:
@@ -218,10 +218,13 @@ std::string ApiDetailViewController::cellText(ApiTable table, const QEObject& ro
                     return r.dateString().value_or(std::string());
                 case 2:
                     return r.processString().value_or(std::string());
-                case 3:
-                    return r.groupName().value_or(std::string());
-                case 4:
-                    return r.responseStatus();
+                case 3: {
+                    // The code and reason; the protocol version says nothing here.
+                    const std::string& status = r.responseStatus();
+                    const std::size_t space = status.find(' ');
+                    return status.rfind("HTTP/", 0) == 0 && space != std::string::npos ? status.substr(space + 1)
+                                                                                       : status;
+                }
             }
             break;
         }

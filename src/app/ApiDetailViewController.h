@@ -79,6 +79,7 @@ public:
     bool resultsEnabled() const { return m_resultsEnabled; }
     bool canRemoveParamGroup() const;
     bool canRemoveResult() const;
+    std::size_t headerCount() const { return m_api ? m_api->apiHeaders().size() : 0; }
 
     // ---- Address fields: what they show; typed text previews at once and is stored when
     // editing ends.

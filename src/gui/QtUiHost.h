@@ -19,6 +19,9 @@ public:
     void setClipboardText(const std::string& text) override;
     void setWindowTitle(const std::string& title) override;
     void addRecentFile(const std::string& path) override;
+    void runParamEditor(ParamEditController& editor) override;
+    void runHeaderEditor(HeaderEditorWindowController& editor) override;
+    void runPropertyEditor(PropertyWindowController& editor) override;
 
 private:
     QWidget* m_window;

@@ -471,7 +471,7 @@ TEST(ApiDetailView, ARunsFinishRefreshesTheView)
     EXPECT_TRUE(w.saw(ApiDetailChange::Kind::Rows, ApiTable::Results));
     EXPECT_TRUE(w.saw(ApiDetailChange::Kind::Selection, ApiTable::Results));
     EXPECT_EQ(w.view.selectedRows(ApiTable::Results), (IndexSet{0}));
-    EXPECT_EQ(ApiDetailViewController::cellText(ApiTable::Results, *w.api->results()[0], 4), "HTTP/1.1 200 OK");
+    EXPECT_EQ(ApiDetailViewController::cellText(ApiTable::Results, *w.api->results()[0], 3), "200 OK");
 
     // A second run adds a result, which the view selects when it finishes.
     ASSERT_TRUE(w.api->start());
