@@ -248,7 +248,7 @@ QWidget* ApiDetailView::buildResultsPage()
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(2);
     QTableView* view = addTable(ApiTable::Results, QStringLiteral("resultsTable"), page);
-    fitColumns(view, {{1, 112}, {2, 52}, {3, 62}});
+    fitColumns(view, {{1, 120}, {2, 50}, {3, 58}});
     layout->addWidget(view, 1);
     auto* row = new QHBoxLayout;
     m_removeResult =
