@@ -40,8 +40,12 @@ TEST(ApiDetailView, AddressFieldsPreviewWhileTypedAndStoreWhenEditingEnds)
     EXPECT_EQ(w.view.urlText(), "${PROJECT_BASEURL}/orders?");
     EXPECT_EQ(w.preview().rfind("https://shop.test/orders?\n\nMethod: GET", 0), 0u) << w.preview();
 
+    std::vector<std::string> posted;
+    w.ctx.notifications().observe<ObjectValueChangedNotification>(
+        &posted, [&](const auto& n) { posted.push_back(n.className); });
     w.view.urlEdited("https://other.test/v2/");
     EXPECT_EQ(w.preview().rfind("https://other.test/v2/\n", 0), 0u);
+    EXPECT_TRUE(posted.empty());
     EXPECT_EQ(w.api->url(), "${PROJECT_BASEURL}/orders?");  // not stored while typing
     EXPECT_FALSE(w.undo().canUndo());
     w.view.pathEdited("list?");
@@ -56,6 +60,8 @@ TEST(ApiDetailView, AddressFieldsPreviewWhileTypedAndStoreWhenEditingEnds)
     EXPECT_EQ(w.api->url(), "https://other.test/v2/");
     EXPECT_EQ(w.api->path(), "list?");
     EXPECT_TRUE(w.ctx.isModified());
+    EXPECT_EQ(posted, (std::vector<std::string>{"QEProject", "QEApi", "QEApi"}));
+    w.ctx.notifications().removeObserver(&posted);
     w.settle();
 
     // One undo step takes both fields back, and the view follows.
@@ -519,6 +525,19 @@ TEST(ApiDetailView, TheWindowRoutesTheEditMenuAndLetsGoOfARemovedApi)
     view->addParamGroupAction();
     EXPECT_EQ(ws.api->paramGroups().size(), 1u);
     EXPECT_EQ(ws.group()->getParams().size(), 1u);
+
+    // The same for a Bean and a project.
+    auto other = std::make_shared<QEBean>();
+    other->setName("Other");
+    other->setBeanName("Other");
+    ws.project->insertBeans({other});
+    nav.itemExpansionChanged(ws.project->beans(), true);
+    nav.selectionProposed({other}, other);
+    ASSERT_NE(window.beanDetailController(), nullptr);
+    EXPECT_EQ(window.beanDetailController()->bean(), other);
+    nav.deleteSelection();
+    EXPECT_EQ(window.detailView(), DetailView::None);
+    EXPECT_EQ(window.beanDetailController()->bean(), nullptr);
 
     // A project shows the project view; Copy as cURL is for Apis.
     nav.selectionProposed({ws.project}, ws.project);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "ApiDetailViewController.h"
 #include "BeanDetailViewController.h"
 #include "InspectorFixtures.h"
 #include "ProjectDetailViewController.h"
+#include "json/JsonWriter.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -306,4 +308,58 @@ TEST(BeanDetailView, ConnectedApisAndTheClassName)
     EXPECT_EQ(w.view.rowCount(BeanTable::Properties), 0u);
     w.view.editAction(BeanDetailViewController::kAddPropertyTag);
     EXPECT_EQ(w.bean->properties().size(), 2u);
+}
+
+// What does not fit a table is pasted nowhere and said nothing about.
+TEST(InspectorPaste, KindsThatDoNotFitDoNothing)
+{
+    InspectorWorkspace source;
+    source.group()->insertParams({makeParam("a", "1")}, false);
+    const std::string api = InspectorWorkspace::copyText(ApiList{source.api});
+    const std::string bean = InspectorWorkspace::copyText(BeanList{source.bean});
+    const std::string group = InspectorWorkspace::copyText(ParamGroupList{source.group()});
+    const std::string property = InspectorWorkspace::copyText(PropertyList{makeProperty("p", "String")});
+    const std::string param = InspectorWorkspace::copyText(ParamList{makeParam("k", "v")});
+    const std::string numbers = "[1,2]";
+    const struct {
+        const char* what;
+        std::vector<std::string> texts;
+    } tables[] = {
+        {"Api GET table", {api, bean, group, property, numbers, "no pairs here", "[]"}},
+        {"Api results", {api, bean, group, property, param, numbers, "a=1"}},
+        {"Api groups", {api, bean, property, param, numbers, R"({"a":1})", "a=1"}},
+        {"project GET table", {api, bean, group, property, numbers, "[{\"x\":1}]"}},
+        {"Bean properties", {api, bean, group, param, numbers, "a=1", "http://x.test/?a=1", "[{\"a\":1}]"}},
+    };
+    for (const auto& t : tables) {
+        for (const auto& text : t.texts) {
+            SCOPED_TRACE(std::string(t.what) + ": " + text.substr(0, 40));
+            InspectorWorkspace w;
+            w.bean->insertProperties({makeProperty("id", "Number")});
+            w.settle();
+            w.undo().removeAllActions();
+            const std::string before = toJsonText(w.project->toDict()).value_or("");
+            w.host.clipboard = text;
+            const std::string what = t.what;
+            if (what.rfind("Api", 0) == 0) {
+                ApiDetailViewController view(w.host);
+                view.reloadApi(w.api);
+                const ApiTable table = what == "Api GET table" ? ApiTable::GetParams
+                                       : what == "Api results" ? ApiTable::Results
+                                                               : ApiTable::ParamGroups;
+                view.editCommand(EditCommand::Paste, table);
+            } else if (what.rfind("project", 0) == 0) {
+                ProjectDetailViewController view(w.host);
+                view.reloadProject(w.project);
+                view.editCommand(EditCommand::Paste, ProjectTable::GetParams);
+            } else {
+                BeanDetailViewController view(w.host);
+                view.reloadBean(w.bean);
+                view.editCommand(EditCommand::Paste, BeanTable::Properties);
+            }
+            EXPECT_EQ(toJsonText(w.project->toDict()).value_or(""), before);
+            EXPECT_FALSE(w.undo().canUndo());
+            EXPECT_TRUE(w.host.alerts.empty());
+        }
+    }
 }
