@@ -300,7 +300,9 @@ void BeanDetailViewController::pasteMembers(const std::string& text)
     PropertyList added;
     const auto count = static_cast<std::int64_t>(bean->properties().size());
     std::int64_t j = 0;
-    for (const auto& [name, isText] : members) {
+    for (const auto& member : members) {
+        const std::string& name = member.first;
+        const bool isText = member.second;
         const std::int64_t position = j++;
         const bool known = std::any_of(bean->properties().begin(), bean->properties().end(),
                                        [&](const auto& p) { return p->fieldName().str() == name; });

@@ -54,7 +54,8 @@ void pasteKeyValues(const ParamPasteTarget& target, const KeyValues& pairs)
     ParamList added;
     const auto base = static_cast<std::int64_t>(target.params.size());
     for (std::size_t j = 0; j < pairs.size(); ++j) {
-        const auto& [key, value] = pairs[j];
+        const std::string& key = pairs[j].first;
+        const std::optional<std::string>& value = pairs[j].second;
         const std::string text = value.value_or(std::string());
         auto existing = std::find_if(target.params.begin(), target.params.end(), [&](const auto& p) {
             return p->paramKey() == key && (!target.isPost || p->carriesValue());

@@ -189,7 +189,7 @@ TEST(HeaderEditor, AddEditRemoveCommitAsOneStepOrCancel)
 
     w.host.headerEditorScript = [&](HeaderEditorWindowController& e) {
         std::vector<HeaderEditorChange::Kind> kinds;
-        e.changed().connect([&](const HeaderEditorChange& c) { kinds.push_back(c.kind); });
+        const auto connection = e.changed().connect([&](const HeaderEditorChange& c) { kinds.push_back(c.kind); });
         e.addHeaderAction();
         ASSERT_EQ(e.headers().size(), 2u);
         EXPECT_EQ(e.headers()[1]->headerKey(), "Key");
@@ -197,6 +197,7 @@ TEST(HeaderEditor, AddEditRemoveCommitAsOneStepOrCancel)
         EXPECT_EQ(e.selectedRow(), std::optional<std::size_t>(1));
         EXPECT_EQ(e.editRow(), std::optional<std::size_t>(1));
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), HeaderEditorChange::Kind::EditCell), kinds.end());
+        e.changed().disconnect(connection);
         e.setCellText(1, HeaderEditorWindowController::Column::Key, "X-Token");
         e.setCellText(1, HeaderEditorWindowController::Column::Value, "abc");
         // The preview follows while the editor is open.
