@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QLineEdit>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>

@@ -511,8 +511,7 @@ TEST(ApiDetailView, TheWindowRoutesTheEditMenuAndLetsGoOfARemovedApi)
     // Copy as cURL puts the command on the clipboard.
     ASSERT_TRUE(window.canCopyAsCurl());
     window.copyAsCurl();
-    EXPECT_EQ(ws.host.clipboard.rfind("curl --globoff --location --max-redirs 20 'https://shop.test/orders?a=1'", 0),
-              0u)
+    EXPECT_NE(ws.host.clipboard.find("\n  --url 'https://shop.test/orders?a=1' \\\n"), std::string::npos)
         << ws.host.clipboard;
 
     // The Api goes while its view is open: the view lets go of it and does nothing more.

@@ -229,3 +229,27 @@ TEST(CliCurl, RefusesWhatItCannotDescribe)
 
     EXPECT_NE(runCli({"curl", path}).status, 0);  // --api is required
 }
+
+// An address is always an address to curl, even one that looks like an option.
+TEST(CliCurl, AnAddressNeverBecomesAnOption)
+{
+    AppContext ctx;
+    TestHttpServer server;
+    TempDir dir;
+    const std::string path = writeWorkspace(dir, server, dir.file("x.bin"));
+    WorkspaceDocument document;
+    ASSERT_TRUE(document.loadFile(path));
+    document.projects().projects().at(0)->apis()->allChildren().at(0)->setUrl("--output=PWNED");
+    ASSERT_TRUE(writeWorkspaceFile(path, document.workspaceDictionary()));
+
+    const auto curl = runCli({"curl", path, "--api", "get"});
+    ASSERT_EQ(curl.status, 0) << curl.err;
+    const std::string command = curl.out.substr(0, curl.out.size() - 1);
+    // curl's status 3 is a malformed address; an unknown option would be 2.
+    EXPECT_EQ(runShell("cd " + dir.path().string() + " && " + command + " --silent --max-time 5 2>/dev/null"), 3)
+        << command;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PWNED")) << command;
+    // The run refuses the same address.
+    EXPECT_NE(runCli({"run", path, "--api", "get"}).status, 0);
+    EXPECT_EQ(server.requestCount(), 0u);
+}

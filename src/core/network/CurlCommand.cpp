@@ -86,9 +86,12 @@ std::string curlCommand(const HttpRequest& request)
 {
     const bool isPost = request.method() == HttpRequest::Method::Post;
     std::vector<std::string> lines;
-    // Globbing off: brackets and braces in an address are meant as they are.
-    lines.push_back("curl --globoff --location --max-redirs " + std::to_string(kMaxRedirects) + " " +
-                    shellQuote(request.url()));
+    // Globbing off: brackets and braces in an address are meant as they are. The address comes
+    // after --url, so that one starting with "-" is never read as an option; like the client, curl
+    // speaks only HTTP and HTTPS, also when redirected.
+    lines.push_back("curl --globoff --proto =http,https --proto-redir =http,https --location --max-redirs " +
+                    std::to_string(kMaxRedirects));
+    lines.push_back("--url " + shellQuote(request.url()));
     if (!hasHeader(request, "User-Agent"))
         lines.push_back("--user-agent " + shellQuote(kUserAgent));
     if (isPost) {
