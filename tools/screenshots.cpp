@@ -4,18 +4,27 @@
 // The example's Apis are pointed at a small local server first, so that the status icons show
 // a real finished run (one answered, one refused) without reaching the network.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdio>
 
 #include "ExportDialog.h"
+#include "ApiDetailView.h"
+#include "ApiDetailViewController.h"
+#include "BeanDetailViewController.h"
 #include "MainWindow.h"
+#include "ProjectDetailViewController.h"
 #include "ProjectPanelView.h"
 #include "QtDispatcher.h"
 #include "QtUiHost.h"
@@ -47,6 +56,26 @@ bool save(QWidget& window, const QString& path)
 {
     settle();
     const bool ok = window.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// The window with a modal editor over it: the editor is a window of its own, so it is drawn
+// onto the window's picture where it shows on screen.
+bool saveWithDialog(QWidget& window, QDialog& dialog, const QString& path)
+{
+    settle();
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
+        const QPixmap editor = dialog.grab();
+        const QPoint at((picture.width() - editor.width()) / 2, 120);
+        painter.setPen(QColor(120, 120, 120));
+        painter.drawRect(QRect(at, editor.size()).adjusted(-1, -1, 0, 0));
+        painter.drawPixmap(at, editor);
+    }
+    const bool ok = picture.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
@@ -123,6 +152,52 @@ int main(int argc, char** argv)
     ok = save(window, out.filePath(QStringLiteral("screenshot-filter.png"))) && ok;
     window.projectPanel()->searchField()->clear();
     settle();
+    window.projectPanel()->tree()->expandAll();
+
+    auto find = [&](const auto& list, const char* name) {
+        for (const auto& item : list)
+            if (item->name() == name)
+                return item;
+        return list.front();
+    };
+    QEWindowController& c = window.controller();
+
+    // The Api view's basic information: every detail view has this page.
+    nav.selectItems({find(apis, "users")});
+    c.apiDetailController()->tabAction();
+    ok = save(window, out.filePath(QStringLiteral("screenshot-api-common.png"))) && ok;
+    c.apiDetailController()->tabAction();
+
+    // An Api with headers: the end of the request preview shows them as they are sent.
+    nav.selectItems({find(apis, "status")});
+    settle();
+    QScrollBar* scroll = window.apiDetailView()->preview()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    ok = save(window, out.filePath(QStringLiteral("screenshot-api.png"))) && ok;
+
+    // A POST Api with its parameter groups below, and the parameter editor open on a POST datum.
+    auto login = find(apis, "login");
+    nav.selectItems({login});
+    c.apiDetailController()->bottomTabAction();
+    c.apiDetailController()->selectionDidChange(ApiTable::PostDatas, {1});
+    QTimer::singleShot(0, &app, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ok = saveWithDialog(window, *dialog, out.filePath(QStringLiteral("screenshot-param-editor.png"))) && ok;
+            dialog->reject();
+        }
+    });
+    c.apiDetailController()->editPostDataAction();
+    c.apiDetailController()->bottomTabAction();
+
+    // The project view: base URL and the common parameters every Api sends.
+    nav.selectItems({project});
+    c.projectDetailController()->tabAction();
+    ok = save(window, out.filePath(QStringLiteral("screenshot-project.png"))) && ok;
+
+    // The Bean view: class name, properties and the Apis that feed the Bean.
+    nav.selectItems({find(project->beans()->allChildren(), "User")});
+    c.beanDetailController()->tabAction();
+    ok = save(window, out.filePath(QStringLiteral("screenshot-bean.png"))) && ok;
 
     // The export dialog as the project's Export command opens it.
     nav.selectItems({project});

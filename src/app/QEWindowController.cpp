@@ -35,7 +35,10 @@ QEWindowController::QEWindowController(UiHost& host)
 
 QEWindowController::~QEWindowController()
 {
-    // The navigator's observers go before the document whose list it shows.
+    // The views' observers go before the document whose objects they show.
+    m_apiDetail.reset();
+    m_beanDetail.reset();
+    m_projectDetail.reset();
     m_projectPanel.reset();
 }
 
@@ -285,30 +288,79 @@ void QEWindowController::showDetailFor(const NavigatorItem& item)
         case NavigatorKind::Project:
             m_detailView = DetailView::Project;
             m_detailObject = item;
+            if (!m_projectDetail)
+                m_projectDetail = std::make_unique<ProjectDetailViewController>(host());
+            m_projectDetail->reloadProject(std::static_pointer_cast<QEProject>(item));
             break;
         case NavigatorKind::Api:
             m_detailView = DetailView::Api;
             m_detailObject = item;
             m_mappingApi = std::static_pointer_cast<QEApi>(item);
+            if (!m_apiDetail)
+                m_apiDetail = std::make_unique<ApiDetailViewController>(host());
+            m_apiDetail->reloadApi(m_mappingApi);
             break;
         case NavigatorKind::Bean:
             m_detailView = DetailView::Bean;
             m_detailObject = item;
+            if (!m_beanDetail)
+                m_beanDetail = std::make_unique<BeanDetailViewController>(host());
+            m_beanDetail->reloadBean(std::static_pointer_cast<QEBean>(item));
             break;
         default:
             break;
     }
+    releaseDetailObjects(m_detailView);
     notifyChanged({WindowChange::Kind::Views});
+}
+
+void QEWindowController::releaseDetailObjects(DetailView keep)
+{
+    // A view out of sight holds nothing: a removed object is not kept alive by it, and its
+    // commands find nothing to act on.
+    if (keep != DetailView::Project && m_projectDetail && m_projectDetail->project())
+        m_projectDetail->reloadProject(nullptr);
+    if (keep != DetailView::Api && m_apiDetail && m_apiDetail->api())
+        m_apiDetail->reloadApi(nullptr);
+    if (keep != DetailView::Bean && m_beanDetail && m_beanDetail->bean())
+        m_beanDetail->reloadBean(nullptr);
 }
 
 void QEWindowController::clearViews()
 {
+    releaseDetailObjects(DetailView::None);
     if (m_detailView == DetailView::None && !m_mappingApi && !m_detailObject)
         return;
     m_detailView = DetailView::None;
     m_detailObject = nullptr;
     m_mappingApi = nullptr;
     notifyChanged({WindowChange::Kind::Views});
+}
+
+// ---------------------------------------------------------------- Edit menu
+
+bool QEWindowController::editCommand(EditCommand command, const InspectorResponder& responder)
+{
+    if (const auto* table = std::get_if<ApiTable>(&responder); table && m_apiDetail && m_detailView == DetailView::Api)
+        return m_apiDetail->editCommand(command, *table);
+    if (const auto* table = std::get_if<BeanTable>(&responder);
+        table && m_beanDetail && m_detailView == DetailView::Bean)
+        return m_beanDetail->editCommand(command, *table);
+    if (const auto* table = std::get_if<ProjectTable>(&responder);
+        table && m_projectDetail && m_detailView == DetailView::Project)
+        return m_projectDetail->editCommand(command, *table);
+    return false;
+}
+
+bool QEWindowController::canCopyAsCurl() const
+{
+    return m_detailView == DetailView::Api && m_apiDetail && m_apiDetail->canCopyAsCurl();
+}
+
+void QEWindowController::copyAsCurl()
+{
+    if (canCopyAsCurl())
+        m_apiDetail->copyAsCurl();
 }
 
 void QEWindowController::projectRootChanged()

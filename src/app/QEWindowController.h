@@ -5,9 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "ApiDetailViewController.h"
+#include "BeanDetailViewController.h"
 #include "DataMappingCommands.h"
+#include "InspectorEditing.h"
+#include "ProjectDetailViewController.h"
 #include "ProjectPanelViewController.h"
 #include "UiHost.h"
 #include "ViewController.h"
@@ -29,6 +34,10 @@ struct WindowChange {
     };
     Kind kind;
 };
+
+// Which control of the inspector has the keyboard focus, as far as the Edit menu cares: one of
+// the tables of the detail views, or none of them.
+using InspectorResponder = std::variant<std::monostate, ApiTable, ProjectTable, BeanTable>;
 
 // What the export dialog starts with.
 struct ExportPreselection {
@@ -113,6 +122,20 @@ public:
     // Its request log as plain text (what the log panel shows until the mapping view has its
     // own).
     std::string mappingLogText() const;
+    // The detail views, each made the first time it is shown and kept; null before that.
+    ProjectDetailViewController* projectDetailController() const { return m_projectDetail.get(); }
+    ApiDetailViewController* apiDetailController() const { return m_apiDetail.get(); }
+    BeanDetailViewController* beanDetailController() const { return m_beanDetail.get(); }
+
+    // ---- Edit menu
+
+    // Copy, Cut, Paste and Delete with the focus in the inspector: forwarded to the Api view,
+    // the Bean view and the project view in this order; each acts only when the responder is one
+    // of its own tables. False when none took it.
+    bool editCommand(EditCommand command, const InspectorResponder& responder);
+    // "Copy as cURL": the Api the inspector shows, when it has an address.
+    bool canCopyAsCurl() const;
+    void copyAsCurl();
 
     // ---- Commands and their enabling
 
@@ -171,6 +194,8 @@ private:
     void projectRootChanged();
     void showDetailFor(const NavigatorItem& item);
     void clearViews();
+    // Every detail view but the one of `keep` lets go of its object.
+    void releaseDetailObjects(DetailView keep);
     void setEnabled(WindowCommand command, bool enabled);
     bool belongsToWorkspace(const NavigatorItem& item) const;
     std::vector<std::shared_ptr<QEApi>> selectedApis() const;
@@ -178,6 +203,9 @@ private:
 
     WorkspaceDocument m_document;
     std::unique_ptr<ProjectPanelViewController> m_projectPanel;
+    std::unique_ptr<ProjectDetailViewController> m_projectDetail;
+    std::unique_ptr<ApiDetailViewController> m_apiDetail;
+    std::unique_ptr<BeanDetailViewController> m_beanDetail;
     DataMappingCommands* m_dataMapping = nullptr;
     NavigatorItem m_currentItem;
     std::vector<NavigatorItem> m_selectedObjects;

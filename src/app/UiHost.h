@@ -6,6 +6,10 @@
 
 namespace vantor {
 
+class ParamEditController;
+class HeaderEditorWindowController;
+class PropertyWindowController;
+
 // A modal alert: a fixed message, an optional informative text and up to three buttons. The
 // alert names its default button (Enter) and its cancel button (Escape, or closing the alert);
 // the cancel button is always the choice that keeps the user's data.
@@ -57,6 +61,13 @@ public:
     virtual void addRecentFile(const std::string& path) = 0;
     // Shows a folder in the system's file browser.
     virtual void revealFolder(const std::string& path) = 0;
+
+    // The modal editors: each shows its window over the editor's logic and returns once the
+    // window has closed, committed (Enter, closing the window) or cancelled (Escape). An editor
+    // still open when its window went away is committed by the caller's host.
+    virtual void runParamEditor(ParamEditController& editor) = 0;
+    virtual void runHeaderEditor(HeaderEditorWindowController& editor) = 0;
+    virtual void runPropertyEditor(PropertyWindowController& editor) = 0;
 };
 
 }  // namespace vantor

@@ -25,6 +25,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     commands.push_back(addRunCommand(app));
     commands.push_back(addExportCommand(app));
     commands.push_back(addGenerateCommand(app));
+    commands.push_back(addCurlCommand(app));
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -45,5 +45,8 @@ std::unique_ptr<Command> addExportCommand(CLI::App& app);
 // `generate SAMPLE.json --lang objc|java --name ROOT --out DIR`: Beans generated from a JSON
 // sample (or standard input for "-") written as sources; prints the files.
 std::unique_ptr<Command> addGenerateCommand(CLI::App& app);
+// `curl FILE [--project P] --api NAME`: prints a shell command that makes curl send the Api's
+// request as `run` sends it.
+std::unique_ptr<Command> addCurlCommand(CLI::App& app);
 
 }  // namespace vantor::cli

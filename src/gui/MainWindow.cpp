@@ -15,12 +15,16 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ApiDetailView.h"
+#include "BeanDetailView.h"
 #include "Icons.h"
+#include "ProjectDetailView.h"
 #include "ProjectPanelView.h"
 #include "QtUiHost.h"
 #include "model/QEProject.h"
@@ -86,6 +90,7 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
         AppContext::current().undoManager().endEventGroup();
         m_undo->setEnabled(m_controller->canUndo());
         m_redo->setEnabled(m_controller->canRedo());
+        m_copyAsCurl->setEnabled(m_controller->canCopyAsCurl());
     });
     // Unsaved changes of a workspace that has a file are written every 20 seconds.
     m_autoSaveTimer.setInterval(static_cast<int>(QEWindowController::kAutoSaveInterval * 1000));
@@ -96,9 +101,15 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
 MainWindow::~MainWindow()
 {
     m_controller->changed().disconnect(m_connection);
-    // The navigator's widget listens to the controller; it goes first.
+    // The navigator's and the detail views' widgets listen to their controllers; they go first.
     delete m_projectPanel;
     m_projectPanel = nullptr;
+    delete m_projectView;
+    delete m_apiView;
+    delete m_beanView;
+    m_projectView = nullptr;
+    m_apiView = nullptr;
+    m_beanView = nullptr;
 }
 
 void MainWindow::buildCentralArea()
@@ -143,9 +154,6 @@ void MainWindow::buildCentralArea()
     auto* empty = placeholderLabel(QStringLiteral("inspectorEmpty"), m_inspectorPages);
     empty->setText(tr("No Selection"));
     m_inspectorPages->addWidget(empty);
-    m_inspectorSummary = placeholderLabel(QStringLiteral("detailPlaceholder"), m_inspectorPages);
-    m_inspectorSummary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_inspectorPages->addWidget(m_inspectorSummary);
     inspectorLayout->addWidget(m_inspectorPages);
 
     m_splitter->addWidget(navigatorPane);
@@ -179,16 +187,69 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const char* ob
     return action;
 }
 
-void MainWindow::editCommand(void (ProjectPanelViewController::*navigatorCommand)(), const char* lineEditSlot)
+void MainWindow::editCommand(EditCommand command)
 {
-    // The Edit menu acts where the keyboard focus is: the navigator's tree, or a text field.
     QWidget* focus = QApplication::focusWidget();
     if (focus == m_projectPanel->tree()) {
-        (m_projectPanel->controller().*navigatorCommand)();
+        ProjectPanelViewController& nav = m_controller->projectPanelController();
+        switch (command) {
+            case EditCommand::Copy:
+                nav.copySelection();
+                break;
+            case EditCommand::Cut:
+                nav.cutSelection();
+                break;
+            case EditCommand::Paste:
+                nav.pasteFromClipboard();
+                break;
+            case EditCommand::Delete:
+                nav.deleteSelection();
+                break;
+        }
         return;
     }
-    if (auto* line = qobject_cast<QLineEdit*>(focus))
-        QMetaObject::invokeMethod(line, lineEditSlot);
+    InspectorResponder responder;
+    if (m_apiView && m_apiView->isVisible())
+        if (auto t = m_apiView->tableOf(focus))
+            responder = *t;
+    if (m_beanView && m_beanView->isVisible())
+        if (auto t = m_beanView->tableOf(focus))
+            responder = *t;
+    if (m_projectView && m_projectView->isVisible())
+        if (auto t = m_projectView->tableOf(focus))
+            responder = *t;
+    if (!std::holds_alternative<std::monostate>(responder)) {
+        m_controller->editCommand(command, responder);
+        return;
+    }
+    // Text fields do it themselves.
+    const char* slot = "del";
+    switch (command) {
+        case EditCommand::Copy:
+            slot = "copy";
+            break;
+        case EditCommand::Cut:
+            slot = "cut";
+            break;
+        case EditCommand::Paste:
+            slot = "paste";
+            break;
+        case EditCommand::Delete:
+            break;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        QMetaObject::invokeMethod(line, slot);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        if (command == EditCommand::Delete)
+            plain->textCursor().removeSelectedText();
+        else
+            QMetaObject::invokeMethod(plain, slot);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+        if (command == EditCommand::Delete)
+            rich->textCursor().removeSelectedText();
+        else
+            QMetaObject::invokeMethod(rich, slot);
+    }
 }
 
 void MainWindow::buildMenusAndToolbar()
@@ -223,17 +284,17 @@ void MainWindow::buildMenusAndToolbar()
         edit, tr("Redo"), "redoAction", 0, [&c] { c.redo(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     edit->addSeparator();
     addCommand(
-        edit, tr("Cut"), "cutAction", 0, [this] { editCommand(&ProjectPanelViewController::cutSelection, "cut"); },
-        QKeySequence::Cut);
+        edit, tr("Cut"), "cutAction", 0, [this] { editCommand(EditCommand::Cut); }, QKeySequence::Cut);
     addCommand(
-        edit, tr("Copy"), "copyAction", 0, [this] { editCommand(&ProjectPanelViewController::copySelection, "copy"); },
-        QKeySequence::Copy);
+        edit, tr("Copy"), "copyAction", 0, [this] { editCommand(EditCommand::Copy); }, QKeySequence::Copy);
     addCommand(
-        edit, tr("Paste"), "pasteAction", 0,
-        [this] { editCommand(&ProjectPanelViewController::pasteFromClipboard, "paste"); }, QKeySequence::Paste);
+        edit, tr("Paste"), "pasteAction", 0, [this] { editCommand(EditCommand::Paste); }, QKeySequence::Paste);
     addCommand(
-        edit, tr("Delete"), "deleteAction", 0,
-        [this] { editCommand(&ProjectPanelViewController::deleteSelection, "del"); }, QKeySequence::Delete);
+        edit, tr("Delete"), "deleteAction", 0, [this] { editCommand(EditCommand::Delete); }, QKeySequence::Delete);
+    m_copyAsCurl = addCommand(
+        edit, tr("Copy as cURL"), "copyAsCurlAction", 0, [&c] { c.copyAsCurl(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(edit, &QMenu::aboutToShow, this, [this] { refreshActions(); });
     edit->addSeparator();
     addCommand(
         edit, tr("Rename"), "renameAction", 0,
@@ -381,6 +442,7 @@ void MainWindow::refreshActions()
     }
     m_undo->setEnabled(m_controller->canUndo());
     m_redo->setEnabled(m_controller->canRedo());
+    m_copyAsCurl->setEnabled(m_controller->canCopyAsCurl());
 }
 
 void MainWindow::onWindowChange(const WindowChange& change)
@@ -401,16 +463,33 @@ void MainWindow::onWindowChange(const WindowChange& change)
 
 void MainWindow::showViews()
 {
-    // The detail views and the data mapping view come with their own parts of the window; until
-    // then the areas say what they would show.
-    const NavigatorItem& object = m_controller->detailObject();
-    if (m_controller->detailView() == DetailView::None || !object) {
-        m_inspectorPages->setCurrentIndex(0);
-    } else {
-        m_inspectorSummary->setText(QStringLiteral("<p style='font-size:large'><b>%1</b></p><p>%2</p><p>%3</p>")
-                                        .arg(q(object->name()).toHtmlEscaped(), q(object->typeName()).toHtmlEscaped(),
-                                             q(object->desc()).toHtmlEscaped()));
-        m_inspectorPages->setCurrentIndex(1);
+    // The detail views are made the first time they show; the data mapping view comes with its
+    // own part of the window, until then its area says what it would show.
+    switch (m_controller->detailView()) {
+        case DetailView::None:
+            m_inspectorPages->setCurrentIndex(0);
+            break;
+        case DetailView::Project:
+            if (!m_projectView) {
+                m_projectView = new ProjectDetailView(*m_controller->projectDetailController(), m_inspectorPages);
+                m_inspectorPages->addWidget(m_projectView);
+            }
+            m_inspectorPages->setCurrentWidget(m_projectView);
+            break;
+        case DetailView::Api:
+            if (!m_apiView) {
+                m_apiView = new ApiDetailView(*m_controller->apiDetailController(), m_inspectorPages);
+                m_inspectorPages->addWidget(m_apiView);
+            }
+            m_inspectorPages->setCurrentWidget(m_apiView);
+            break;
+        case DetailView::Bean:
+            if (!m_beanView) {
+                m_beanView = new BeanDetailView(*m_controller->beanDetailController(), m_inspectorPages);
+                m_inspectorPages->addWidget(m_beanView);
+            }
+            m_inspectorPages->setCurrentWidget(m_beanView);
+            break;
     }
     const auto& api = m_controller->mappingApi();
     if (api) {

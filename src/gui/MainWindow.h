@@ -19,6 +19,9 @@ class QToolButton;
 
 namespace vantor {
 
+class ApiDetailView;
+class BeanDetailView;
+class ProjectDetailView;
 class ProjectPanelView;
 
 // The one window of the application: the navigator on the left, the data mapping area with
@@ -35,6 +38,10 @@ public:
 
     QEWindowController& controller() { return *m_controller; }
     ProjectPanelView* projectPanel() const { return m_projectPanel; }
+    // The inspector's detail views, made the first time each shows; null before that.
+    ProjectDetailView* projectDetailView() const { return m_projectView; }
+    ApiDetailView* apiDetailView() const { return m_apiView; }
+    BeanDetailView* beanDetailView() const { return m_beanView; }
     // A workspace file handed over by another start while this one runs.
     void openHandedOverFile(const QString& path);
     // Brings the window to the front (another start without a file).
@@ -50,7 +57,9 @@ private:
                         const QKeySequence& shortcut = {}, const QString& iconName = {});
     void buildCentralArea();
     void buildMenusAndToolbar();
-    void editCommand(void (ProjectPanelViewController::*navigatorCommand)(), const char* lineEditSlot);
+    // The Edit menu acts where the keyboard focus is: the navigator's tree, a table of the
+    // inspector, or a text field.
+    void editCommand(EditCommand command);
     void onWindowChange(const WindowChange& change);
     void showViews();
     void applyPanels();
@@ -64,7 +73,9 @@ private:
     QSplitter* m_mappingSplitter = nullptr;
     QWidget* m_inspector = nullptr;
     QStackedWidget* m_inspectorPages = nullptr;
-    QLabel* m_inspectorSummary = nullptr;
+    ProjectDetailView* m_projectView = nullptr;
+    ApiDetailView* m_apiView = nullptr;
+    BeanDetailView* m_beanView = nullptr;
     QStackedWidget* m_mappingPages = nullptr;
     QLabel* m_mappingSummary = nullptr;
     QPlainTextEdit* m_log = nullptr;
@@ -72,6 +83,7 @@ private:
     std::map<int, QAction*> m_tagged;  // menu and toolbar commands by tag
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
+    QAction* m_copyAsCurl = nullptr;
     QMenu* m_recentMenu = nullptr;
     QTimer m_autoSaveTimer;
     std::uint64_t m_connection = 0;

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "EditorDialogs.h"
+
 namespace vantor {
 
 namespace {
@@ -112,6 +114,21 @@ void QtUiHost::addRecentFile(const std::string& path)
     while (recent.size() > 10)
         recent.removeLast();
     settings.setValue(QStringLiteral("recentFiles"), recent);
+}
+
+void QtUiHost::runParamEditor(ParamEditController& editor)
+{
+    runParamEditorDialog(m_window, editor);
+}
+
+void QtUiHost::runHeaderEditor(HeaderEditorWindowController& editor)
+{
+    runHeaderEditorDialog(m_window, editor);
+}
+
+void QtUiHost::runPropertyEditor(PropertyWindowController& editor)
+{
+    runPropertyEditorDialog(m_window, editor);
 }
 
 }  // namespace vantor

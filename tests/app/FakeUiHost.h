@@ -1,10 +1,14 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "HeaderEditorWindowController.h"
+#include "ParamEditController.h"
+#include "PropertyWindowController.h"
 #include "UiHost.h"
 
 namespace vantor {
@@ -38,7 +42,27 @@ public:
     void addRecentFile(const std::string& path) override { recentFiles.push_back(path); }
     void revealFolder(const std::string& path) override { revealed.push_back(path); }
 
+    // What the user does in a modal editor; none: the window is closed at once (a commit).
+    // A script that leaves the editor open has it closed afterwards too.
+    std::function<void(ParamEditController&)> paramEditorScript;
+    std::function<void(HeaderEditorWindowController&)> headerEditorScript;
+    std::function<void(PropertyWindowController&)> propertyEditorScript;
+    int editorsRun = 0;
+
+    void runParamEditor(ParamEditController& editor) override { run(editor, paramEditorScript); }
+    void runHeaderEditor(HeaderEditorWindowController& editor) override { run(editor, headerEditorScript); }
+    void runPropertyEditor(PropertyWindowController& editor) override { run(editor, propertyEditorScript); }
+
 private:
+    template <class Editor>
+    void run(Editor& editor, const std::function<void(Editor&)>& script)
+    {
+        ++editorsRun;
+        if (script)
+            script(editor);
+        if (editor.isOpen())
+            editor.windowShouldClose();
+    }
     std::optional<std::string> nextFile()
     {
         if (fileAnswers.empty())

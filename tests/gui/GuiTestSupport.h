@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorDialogs.h"
 #include "UiHost.h"
 
 namespace vantor::test {
@@ -56,8 +57,29 @@ public:
     void revealFolder(const std::string& path) override { revealed.push_back(path); }
     std::vector<std::string> revealed;
 
+    // What the user does in the next editor windows, one script per window; none left: the
+    // window is committed as it opened. The real dialogs run.
+    std::deque<EditorScript> editorScripts;
+    void runParamEditor(ParamEditController& editor) override { runParamEditorDialog(m_window, editor, nextScript()); }
+    void runHeaderEditor(HeaderEditorWindowController& editor) override
+    {
+        runHeaderEditorDialog(m_window, editor, nextScript());
+    }
+    void runPropertyEditor(PropertyWindowController& editor) override
+    {
+        runPropertyEditorDialog(m_window, editor, nextScript());
+    }
+
 private:
     QWidget* m_window = nullptr;
+    EditorScript nextScript()
+    {
+        if (editorScripts.empty())
+            return [](QDialog& dialog) { dialog.accept(); };
+        EditorScript script = std::move(editorScripts.front());
+        editorScripts.pop_front();
+        return script;
+    }
     std::optional<std::string> nextFile()
     {
         if (fileAnswers.empty())

@@ -410,11 +410,16 @@ void QEApi::removeResults(const ResultList& results)
 
 std::optional<std::string> QEApi::requestUrlString() const
 {
-    if (!m_url || m_url->empty())
+    return requestUrlString(m_url, m_path);
+}
+
+std::optional<std::string> QEApi::requestUrlString(const std::optional<std::string>& url, const std::string& path) const
+{
+    if (!url || url->empty())
         return std::nullopt;
-    std::string address = *m_url;
+    std::string address = *url;
     replaceAll(address, kBaseUrlPlaceholder, m_project ? m_project->baseUrl() : std::string());
-    address += m_path;
+    address += path;
     // The address part is escaped as a whole; names and values one by one, so that nothing in
     // them can end or split the query.
     std::string text = escapeUrl(address);

@@ -102,6 +102,9 @@ public:
     // parameters of the selected group and the project's common ones, escaped as a whole.
     // Nothing when the url is empty.
     std::optional<std::string> requestUrlString() const;
+    // The same for another url and path: the Api view previews the address while its fields
+    // are still being edited, before the texts are stored.
+    std::optional<std::string> requestUrlString(const std::optional<std::string>& url, const std::string& path) const;
 
     std::shared_ptr<QEApi> copy() const;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "model/QEApi.h"
-#include "model/QEProject.h"
+#include "network/ApiRequest.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
 
@@ -14,14 +14,6 @@ namespace {
 // The diagnostics line of a finished request carries the start of the response, not all of
 // it: a body of many megabytes would only flood the log.
 constexpr std::size_t kLoggedResponseBytes = 1024;
-
-void addParam(HttpRequest& request, const QEParam& param)
-{
-    if (param.paramType() == "File")
-        request.addFile(param.paramKey(), param.filename());
-    else
-        request.addValue(param.paramKey(), param.paramValue());
-}
 
 }  // namespace
 
@@ -47,25 +39,14 @@ QENetworkManager& QENetworkManager::shared()
 std::shared_ptr<NetworkHeader> QENetworkManager::startRequestForApi(const std::shared_ptr<QEApi>& api,
                                                                     NetworkProtocol* receiver)
 {
-    const std::optional<std::string> address = api->requestUrlString();
-    vlog(format("%@", address));
+    // The same description the Api view previews and "Copy as cURL" writes out.
+    ApiRequest built = buildApiRequest(*api);
+    vlog(format("%@", built.address));
+    for (const auto& left : built.leftOutHeaders)
+        vlog(format("header %@ not sent: %@", left.name, left.reason));
     registNetwork(receiver);
 
-    HttpRequest request(address.value_or(std::string()));
-    const auto& group = api->selectedParamGroup();
-    if (group && !group->postDatas().empty()) {
-        request.setMethod(HttpRequest::Method::Post);
-        for (const auto& param : group->postDatas())
-            addParam(request, *param);
-        if (QEProject* project = api->project()) {
-            for (const auto& common : project->commonPostDatas())
-                if (!QEParam::listHasKey(group->postDatas(), common->paramKey()))
-                    addParam(request, *common);
-        }
-    }
-    for (const auto& h : api->apiHeaders())
-        if (!h->headerKey().empty() && !h->headerValue().empty())
-            request.setHeader(h->headerKey(), h->headerValue());
+    HttpRequest request = std::move(built.request);
     request.setTimeoutSeconds(m_requestTimeout);
 
     auto header = std::make_shared<NetworkHeader>();
@@ -73,7 +54,7 @@ std::shared_ptr<NetworkHeader> QENetworkManager::startRequestForApi(const std::s
     header->request = std::move(request);
     header->requestData = api;
     header->reqType = NetworkHeader::kApiRequest;
-    if (address)
+    if (built.address)
         enqueue(header);
     else
         failLater(header, kNoAddressDescription);

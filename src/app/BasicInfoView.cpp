@@ -1,0 +1,68 @@
+#include "BasicInfoView.h"
+
+namespace vantor {
+
+BasicInfoView::BasicInfoView(UiHost& host) : ViewController(host), m_nameField(host, "name")
+{
+    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
+    observe<ObjectValueChangedNotification>([this](const auto&) {
+        if (!m_object)
+            return;
+        m_nameText = m_object->name();
+        notifyChanged({BasicInfoChange::Kind::Texts});
+    });
+}
+
+void BasicInfoView::reloadObject(std::shared_ptr<QEObject> object)
+{
+    m_object = std::move(object);
+    m_nameField.setItem(m_object);
+    m_nameText = m_object ? m_object->name() : std::string();
+    notifyChanged({BasicInfoChange::Kind::Object});
+}
+
+std::string BasicInfoView::typeName() const
+{
+    return m_object ? m_object->typeName() : std::string();
+}
+
+std::string BasicInfoView::desc() const
+{
+    return m_object ? m_object->desc() : std::string();
+}
+
+std::string BasicInfoView::remark() const
+{
+    return m_object ? m_object->comment() : std::string();
+}
+
+bool BasicInfoView::nameEditingEnded(const std::string& text)
+{
+    if (!m_object)
+        return true;
+    if (!m_nameField.textShouldEndEditing(text)) {
+        m_nameText = m_nameField.currentValue().value_or(std::string());
+        notifyChanged({BasicInfoChange::Kind::Name});
+        return false;
+    }
+    return true;
+}
+
+void BasicInfoView::remarkEditingEnded(const std::string& text)
+{
+    if (m_object)
+        m_object->setValue(text, "comment");
+}
+
+void BasicInfoView::valueExists(const ObjectValueExistsNotification& n)
+{
+    if (!m_object || n.object != m_object || n.key != "name")
+        return;
+    if (n.objectType != "QEBean" && n.objectType != "QEApi" && n.objectType != "QEProject")
+        return;
+    // The message itself comes from the object's row in the navigator.
+    m_nameText = n.value;
+    notifyChanged({BasicInfoChange::Kind::Name});
+}
+
+}  // namespace vantor

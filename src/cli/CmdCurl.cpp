@@ -1,0 +1,66 @@
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string>
+
+#include "Command.h"
+#include "ProjectSelection.h"
+#include "network/CurlCommand.h"
+#include "network/QENetworkManager.h"
+#include "util/Format.h"
+#include "workspace/WorkspaceDocument.h"
+
+namespace vantor::cli {
+
+namespace {
+
+class CurlCommandLine final : public Command {
+public:
+    explicit CurlCommandLine(CLI::App& app)
+        : Command(*app.add_subcommand("curl", "Print a curl command that sends an Api's request as run does"))
+    {
+        subcommand().add_option("file", m_path, "Workspace file to read")->required();
+        subcommand().add_option("--project", m_project, "Project name (default: the only project)");
+        subcommand().add_option("--api", m_api, "Api name")->required();
+        subcommand().footer(
+            "The command is for a POSIX shell: every argument is quoted, so nothing in the Api's values\n"
+            "runs as a command. It sends the selected parameter group with the project's common\n"
+            "parameters, the Api's headers and the form or multipart body, as `run` does.");
+    }
+
+    int run(std::ostream& out, std::ostream& err) override
+    {
+        WorkspaceDocument document;
+        std::shared_ptr<QEProject> project = loadProject(document, m_path, m_project, err);
+        if (!project)
+            return 1;
+        std::shared_ptr<QEApi> api;
+        for (const auto& a : project->apis()->allChildren())
+            if (a->name() == m_api)
+                api = a;
+        if (!api) {
+            err << format("No Api named %@ in project %@", m_api, project->name()) << "\n";
+            return 1;
+        }
+        const auto command = curlCommandForApi(*api);
+        if (!command) {
+            err << QENetworkManager::kNoAddressDescription << "\n";
+            return 1;
+        }
+        out << *command << "\n";
+        return 0;
+    }
+
+private:
+    std::string m_path;
+    std::string m_project;
+    std::string m_api;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> addCurlCommand(CLI::App& app)
+{
+    return std::make_unique<CurlCommandLine>(app);
+}
+
+}  // namespace vantor::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "network/http/HttpRequest.h"
+
+namespace vantor {
+
+class QEApi;
+
+// A POSIX shell command that makes curl send the Api's request as a run sends it: the same
+// address, method, headers (the client's own included: User-Agent, Accept-Encoding, the form's
+// Content-Type, no "Expect") and the same form or multipart body, following redirects as the
+// run does. Every argument is quoted for the shell, so no value can run a command. None when the
+// Api has no address.
+std::optional<std::string> curlCommandForApi(const QEApi& api);
+
+// The command for a request description (see buildApiRequest). An Api's request carries files
+// by their path only; raw data parts, which only the generic POST operation makes, are left out.
+std::string curlCommand(const HttpRequest& request);
+
+// One shell word holding exactly `text`: single-quoted unless it is made of characters that need
+// no quoting. A NUL byte cannot travel in a command's argument and is left out.
+std::string shellQuote(std::string_view text);
+
+}  // namespace vantor

@@ -1,0 +1,310 @@
+#include "InspectorWidgets.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <unordered_set>
+
+#include "Icons.h"
+
+namespace vantor {
+
+ObjectTableModel::ObjectTableModel(Source source, QObject* parent)
+    : QAbstractTableModel(parent), m_source(std::move(source))
+{
+    m_rows = m_source.identities();
+}
+
+int ObjectTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ObjectTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_source.headers.size());
+}
+
+QVariant ObjectTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+        return m_source.text(index.row(), index.column());
+    return {};
+}
+
+QVariant ObjectTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return {};
+    return m_source.headers.at(section);
+}
+
+Qt::ItemFlags ObjectTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_source.editable && m_source.editable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ObjectTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !m_source.setText)
+        return false;
+    m_source.setText(index.row(), index.column(), value.toString());
+    emit dataChanged(index, index);
+    return true;
+}
+
+void ObjectTableModel::sync()
+{
+    const std::vector<const void*> next = m_source.identities();
+    if (next == m_rows) {
+        refreshValues();
+        return;
+    }
+    const std::unordered_set<const void*> kept(next.begin(), next.end());
+    // Rows that went, from the bottom, a run at a time.
+    for (int end = static_cast<int>(m_rows.size()) - 1; end >= 0;) {
+        if (kept.count(m_rows[static_cast<std::size_t>(end)])) {
+            --end;
+            continue;
+        }
+        int begin = end;
+        while (begin > 0 && !kept.count(m_rows[static_cast<std::size_t>(begin - 1)]))
+            --begin;
+        beginRemoveRows({}, begin, end);
+        m_rows.erase(m_rows.begin() + begin, m_rows.begin() + end + 1);
+        endRemoveRows();
+        end = begin - 1;
+    }
+    // What is left must come in the new order; a reordering starts afresh.
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < next.size() && k < m_rows.size(); ++j)
+        if (next[j] == m_rows[k])
+            ++k;
+    if (k != m_rows.size()) {
+        beginResetModel();
+        m_rows = next;
+        endResetModel();
+        return;
+    }
+    // Rows that came, a run at a time.
+    for (std::size_t j = 0; j < next.size();) {
+        if (j < m_rows.size() && m_rows[j] == next[j]) {
+            ++j;
+            continue;
+        }
+        std::size_t runEnd = j;
+        while (runEnd < next.size() && (j >= m_rows.size() || next[runEnd] != m_rows[j]))
+            ++runEnd;
+        beginInsertRows({}, static_cast<int>(j), static_cast<int>(runEnd) - 1);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(j), next.begin() + static_cast<std::ptrdiff_t>(j),
+                      next.begin() + static_cast<std::ptrdiff_t>(runEnd));
+        endInsertRows();
+        j = runEnd;
+    }
+    refreshValues();
+}
+
+void ObjectTableModel::refreshValues()
+{
+    if (m_rows.empty() || columnCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QTableView* makeInspectorTable(const QString& objectName, QAbstractItemModel* model, QWidget* parent,
+                               bool multiSelection)
+{
+    auto* table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(multiSelection ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTabKeyNavigation(false);  // Tab moves on to the next control
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(22);
+    table->horizontalHeader()->setFixedHeight(31);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setDefaultSectionSize(70);
+    table->setMinimumHeight(22 * 2 + 31 + 4);
+    return table;
+}
+
+IndexSet selectedRows(const QTableView* table)
+{
+    IndexSet rows;
+    if (!table->selectionModel())
+        return rows;
+    for (const QModelIndex& i : table->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(i.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void selectRows(QTableView* table, const IndexSet& rows)
+{
+    QItemSelectionModel* model = table->selectionModel();
+    if (!model || selectedRows(table) == rows)
+        return;
+    QItemSelection selection;
+    const int columns = table->model()->columnCount();
+    for (std::size_t row : rows) {
+        const int r = static_cast<int>(row);
+        if (r < table->model()->rowCount())
+            selection.select(table->model()->index(r, 0), table->model()->index(r, std::max(0, columns - 1)));
+    }
+    model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.empty() && static_cast<int>(rows.front()) < table->model()->rowCount()) {
+        const QModelIndex current = table->model()->index(static_cast<int>(rows.front()), 0);
+        model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        table->scrollTo(current);
+    }
+}
+
+QToolButton* smallButton(const QString& iconName, const QString& objectName, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icons::icon(iconName));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void setLayoutPointSize(QFont& font, double points)
+{
+    font.setPixelSize(std::max(1, static_cast<int>(points + 0.5)));
+}
+
+void fitColumns(QTableView* table, std::initializer_list<std::pair<int, int>> fixed)
+{
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    for (const auto& [column, width] : fixed) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, width);
+    }
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void setRichText(QTextEdit* edit, const RichText& text)
+{
+    edit->clear();
+    QTextCursor cursor(edit->document());
+    const QFont base = edit->font();
+    for (const TextRun& run : text.runs()) {
+        QTextCharFormat format;
+        QFont font = base;
+        setLayoutPointSize(font, run.fontSize);
+        font.setBold(run.bold);
+        format.setFont(font);
+        if (run.color)
+            format.setForeground(QColor(run.color->red, run.color->green, run.color->blue));
+        else
+            format.setForeground(edit->palette().color(QPalette::Text));
+        cursor.insertText(qs(run.text), format);
+    }
+    edit->moveCursor(QTextCursor::Start);
+}
+
+PageSwitch::PageSwitch(const QString& first, const QString& second, const QString& objectName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    const QString titles[] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(objectName + QString::number(i));
+        button->setText(titles[i]);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setMinimumWidth(96);
+        button->setFocusPolicy(Qt::TabFocus);
+        group->addButton(button, i);
+        layout->addWidget(button);
+        m_buttons[static_cast<std::size_t>(i)] = button;
+        connect(button, &QToolButton::clicked, this, [this, i] {
+            // Clicking the page that shows already changes nothing.
+            if (i == m_current) {
+                setCurrent(i);
+                return;
+            }
+            if (onSwitch)
+                onSwitch();
+        });
+    }
+    layout->addStretch(1);
+}
+
+void PageSwitch::setCurrent(int index)
+{
+    m_current = index;
+    m_buttons[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+ValidatedLineEdit::ValidatedLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        // The alert that a refusal shows takes the focus, which ends editing once more.
+        if (m_checking || !onEditingEnded)
+            return;
+        m_checking = true;
+        const bool accepted = onEditingEnded(text());
+        m_checking = false;
+        if (!accepted)
+            QTimer::singleShot(0, this, [this] {
+                setFocus();
+                selectAll();
+            });
+    });
+}
+
+void ValidatedLineEdit::showText(const QString& text)
+{
+    if (this->text() == text)
+        return;
+    if (hasFocus() && isModified())
+        return;
+    setText(text);
+    setModified(false);
+}
+
+}  // namespace vantor

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLineEdit>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/IndexSet.h"
+#include "util/RichText.h"
+
+class QLabel;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+
+namespace vantor {
+
+inline QString qs(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string ss(const QString& s)
+{
+    return s.toStdString();
+}
+
+// A table of the inspector as a Qt item model. The rows are the controller's; the model keeps
+// its own list of their identities and brings it in step when told (sync): rows that went are
+// removed and rows that came are inserted, a run at a time, so an insertion is a row insertion
+// and never a reset (only a reordering resets).
+class ObjectTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Source {
+        QStringList headers;
+        // One identity per row, in row order (the row's object).
+        std::function<std::vector<const void*>()> identities;
+        std::function<QString(int row, int column)> text;
+        // Columns edited in place, and what an edit does; unset: read-only.
+        std::function<bool(int column)> editable;
+        std::function<void(int row, int column, const QString& text)> setText;
+    };
+
+    explicit ObjectTableModel(Source source, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    void sync();
+    // The texts of every row may have changed.
+    void refreshValues();
+
+private:
+    Source m_source;
+    std::vector<const void*> m_rows;
+};
+
+// The tables of the inspector look and behave alike: whole rows selected, compact rows, a
+// header of 31 points, no grid.
+QTableView* makeInspectorTable(const QString& objectName, QAbstractItemModel* model, QWidget* parent,
+                               bool multiSelection = true);
+IndexSet selectedRows(const QTableView* table);
+void selectRows(QTableView* table, const IndexSet& rows);
+
+// A small flat button under or over a table.
+QToolButton* smallButton(const QString& iconName, const QString& objectName, const QString& toolTip, QWidget* parent);
+QLabel* sectionLabel(const QString& text, QWidget* parent);
+
+// A font size given in the points of the views' layouts, where a point is one logical pixel
+// (the system font of the request preview is 12 of them). Qt's points are larger on a 96 dpi
+// screen, so the size goes in as pixels.
+void setLayoutPointSize(QFont& font, double points);
+// Lets the columns of a narrow table share its width instead of scrolling sideways; the columns
+// named in `fixed` keep the given width.
+void fitColumns(QTableView* table, std::initializer_list<std::pair<int, int>> fixed = {});
+
+// Shows styled text (the request preview) in a read-only text view.
+void setRichText(QTextEdit* edit, const RichText& text);
+
+// Two segments naming the two pages of a detail view; the checked one is the page shown, the
+// other is the button that leads to its page.
+class PageSwitch final : public QWidget {
+    Q_OBJECT
+public:
+    PageSwitch(const QString& first, const QString& second, const QString& objectName, QWidget* parent);
+    // Which of the two pages shows (0 or 1).
+    void setCurrent(int index);
+    QToolButton* segment(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
+    std::function<void()> onSwitch;
+
+private:
+    std::array<QToolButton*, 2> m_buttons{};
+    int m_current = 0;
+};
+
+// A single-line field whose editing can be refused: when the check says no, the field keeps the
+// keyboard focus (the check has shown why and what the field shows again).
+class ValidatedLineEdit final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ValidatedLineEdit(QWidget* parent = nullptr);
+    std::function<bool(const QString&)> onEditingEnded;
+    // Shows a text unless the user is typing in the field.
+    void showText(const QString& text);
+
+private:
+    bool m_checking = false;
+};
+
+}  // namespace vantor
