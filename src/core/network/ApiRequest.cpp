@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "model/QEApi.h"
+#include "network/http/HttpClient.h"
 #include "model/QEProject.h"
 
 namespace vantor {
@@ -23,18 +24,6 @@ bool sameName(std::string_view a, std::string_view b)
 }
 
 }  // namespace
-
-bool isSendableHeader(std::string_view name, std::string_view value)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F || std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos)
-            return false;
-    }
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
 
 ApiRequest buildApiRequest(const QEApi& api, const ApiAddressEdits& edits)
 {
@@ -69,7 +58,7 @@ ApiRequest buildApiRequest(const QEApi& api, const ApiAddressEdits& edits)
             out.leftOutHeaders.push_back({name, value, "no name or no value"});
             continue;
         }
-        if (!isSendableHeader(name, value)) {
+        if (!HttpClient::isValidHeader(name, value)) {
             out.leftOutHeaders.push_back({name, value, "not a valid header"});
             continue;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/QEApi.h"
+#include "network/http/HttpClient.h"
 #include "network/ApiRequest.h"
 #include "network/http/HttpFormEncoding.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 // What the HTTP client adds to every request of a run by itself (HttpClient). curl has other
 // defaults, so the command spells these out; the tests compare both on the wire.
-constexpr std::string_view kUserAgent = "Vantor/" VANTOR_VERSION;
-constexpr std::string_view kAcceptEncoding = "gzip, deflate";
-constexpr int kMaxRedirects = 20;
+constexpr std::string_view kUserAgent = HttpClient::kUserAgent;
+constexpr std::string_view kAcceptEncoding = HttpClient::kAcceptEncoding;
+constexpr long kMaxRedirects = HttpClient::kMaxRedirects;
 
 bool sameName(std::string_view a, std::string_view b)
 {

@@ -29,7 +29,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr long kMaxRedirects = 20;
 constexpr auto kIdlePoll = std::chrono::milliseconds(1000);
 // How many decoded body bytes one transfer may produce in one round of the worker: a highly
 // compressed response must not keep the worker from reading the others (and from seeing that
@@ -54,18 +53,6 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// A header name must be an RFC 9110 token and a value must not break the header block open.
-bool isValidHeader(std::string_view name, std::string_view value)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F || std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos)
-            return false;
-    }
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -699,12 +686,12 @@ private:
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, HttpClient::kMaxRedirects);
         // Content codings are undone here, a share at a time (see ContentDecoder).
         curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(h, CURLOPT_SHARE, m_share.get());
-        curl_easy_setopt(h, CURLOPT_USERAGENT, "Vantor/" VANTOR_VERSION);
+        curl_easy_setopt(h, CURLOPT_USERAGENT, HttpClient::kUserAgent);
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!m_core->options.caBundlePath.empty()) {
             curl_easy_setopt(h, CURLOPT_CAINFO, m_core->options.caBundlePath.c_str());
@@ -736,7 +723,7 @@ private:
             ex.easy.appendHeader("Content-Type", std::string(request.isMultipart() ? kMultipartContentType
                                                                                    : kFormUrlEncodedContentType));
         for (const auto& [name, value] : request.headers()) {
-            if (!isValidHeader(name, value)) {
+            if (!HttpClient::isValidHeader(name, value)) {
                 m_core->log.write(format("HTTP: header %@ left out: not a valid name or value", name));
                 continue;
             }
@@ -747,7 +734,7 @@ private:
             ex.easy.appendHeader(name, value);
         }
         if (!userAcceptEncoding)
-            ex.easy.appendHeader("Accept-Encoding", "gzip, deflate");
+            ex.easy.appendHeader("Accept-Encoding", HttpClient::kAcceptEncoding);
         if (!userExpect)
             ex.easy.suppressHeader("Expect");
         ex.easy.applyHeaders();
@@ -996,6 +983,18 @@ private:
 };
 
 }  // namespace
+
+bool HttpClient::isValidHeader(std::string_view name, std::string_view value)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos)
+            return false;
+    }
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "network/http/HttpRequest.h"
@@ -33,6 +34,15 @@ public:
     using Completion = std::function<void(HttpResult)>;
 
     static constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{256} << 20;
+    // What every request carries without being asked: the user agent and the content codings
+    // accepted (unless the request names its own), and how many redirects are followed.
+    static constexpr const char* kUserAgent = "Vantor/" VANTOR_VERSION;
+    static constexpr const char* kAcceptEncoding = "gzip, deflate";
+    static constexpr long kMaxRedirects = 20;
+
+    // Whether a header can go out: the name an RFC 9110 token, the value without line breaks
+    // or NUL (a header that fails this is left out of the request).
+    static bool isValidHeader(std::string_view name, std::string_view value);
 
     struct Options {
         int maxInFlight = 4;  // at least one
