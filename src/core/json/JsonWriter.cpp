@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "json/JsonReader.h"
 
@@ -285,6 +286,99 @@ std::string toPrettyJson(const JsonValue& value)
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+struct PrettyJsonWriter::Impl {
+    explicit Impl(JsonSink& sink) : os(sink), w(os) {}
+    ChunkStream os;
+    TextWriter<ChunkStream> w;
+    struct Level {
+        bool object;
+        std::size_t count;
+    };
+    std::vector<Level> levels;
+
+    // Elements of an array go on lines of their own; a member's value follows its key.
+    void beforeValue()
+    {
+        if (levels.empty() || levels.back().object)
+            return;
+        if (levels.back().count++ > 0)
+            w.put(',');
+        w.newline(levels.size());
+    }
+    void close(char c)
+    {
+        const Level level = levels.back();
+        levels.pop_back();
+        if (level.count > 0)
+            w.newline(levels.size());
+        w.put(c);
+    }
+};
+
+PrettyJsonWriter::PrettyJsonWriter(JsonSink& sink) : m_impl(std::make_unique<Impl>(sink)) {}
+
+PrettyJsonWriter::~PrettyJsonWriter() = default;
+
+void PrettyJsonWriter::beginArray()
+{
+    m_impl->beforeValue();
+    m_impl->w.put('[');
+    m_impl->levels.push_back({false, 0});
+}
+
+void PrettyJsonWriter::endArray()
+{
+    m_impl->close(']');
+}
+
+void PrettyJsonWriter::beginObject()
+{
+    m_impl->beforeValue();
+    m_impl->w.put('{');
+    m_impl->levels.push_back({true, 0});
+}
+
+void PrettyJsonWriter::endObject()
+{
+    m_impl->close('}');
+}
+
+void PrettyJsonWriter::key(std::string_view name)
+{
+    Impl& d = *m_impl;
+    if (d.levels.back().count++ > 0)
+        d.w.put(',');
+    d.w.newline(d.levels.size());
+    writeDisplayText(d.w, name);
+    d.w.put(": ");
+}
+
+void PrettyJsonWriter::string(std::string_view text)
+{
+    m_impl->beforeValue();
+    writeDisplayText(m_impl->w, text);
+}
+
+void PrettyJsonWriter::number(std::string_view text)
+{
+    m_impl->beforeValue();
+    if (isJsonNumberText(text))
+        m_impl->w.raw(text);
+    else
+        writeDisplayText(m_impl->w, text);
+}
+
+void PrettyJsonWriter::null()
+{
+    m_impl->beforeValue();
+    m_impl->w.put("null");
+}
+
+bool PrettyJsonWriter::finish()
+{
+    return m_impl->os.finish();
 }
 
 bool isValidUtf8(std::string_view text) noexcept

@@ -56,7 +56,7 @@ std::optional<std::string> QEApiResult::valueForKey(std::string_view key) const
     if (const Text* t = textField(key))
         return *t;
     if (key == "responseJsonString")
-        return m_responseJsonString;
+        return m_responseJsonString.str();
     if (key == "responseHeaderString")
         return m_responseHeaderString;
     if (key == "responseStatus")
@@ -73,7 +73,7 @@ bool QEApiResult::assignValue(std::string_view key, const std::string& value)
     if (Text* t = textField(key))
         *t = value;
     else if (key == "responseJsonString")
-        m_responseJsonString = value;
+        setResponseJsonString(value);
     else if (key == "responseHeaderString")
         m_responseHeaderString = value;
     else if (key == "responseStatus")
@@ -111,6 +111,13 @@ JsonValue QEApiResult::toDict() const
     std::vector<JsonValue> items(m_expandedItems.begin(), m_expandedItems.end());
     dict.set("expandedItems", JsonValue::array(std::move(items)));
     return dict;
+}
+
+void QEApiResult::setResponseBody(SharedText body)
+{
+    if (body.isSet() && body.readPadding() < kResponsePadding)
+        body = SharedText::withReadPadding(std::string(body.view()), kResponsePadding);
+    m_responseJsonString = std::move(body);
 }
 
 void QEApiResult::start()

@@ -1,0 +1,476 @@
+// The JSON tree of a response, read straight from the body into the snapshot's node arrays.
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "json/JsonWalk.h"
+#include "mapping/FieldTreeBuilder.h"
+#include "runtime/Log.h"
+
+namespace vantor::fieldtree {
+
+namespace {
+
+constexpr std::size_t kTextBlock = 64 * 1024;
+
+}  // namespace
+
+int compareNames(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = static_cast<unsigned char>(a[i]);
+        int y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+void appendElementName(std::string& out, std::string_view arrayName, std::uint32_t index, std::uint32_t width)
+{
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    const std::size_t padded = width == 2 ? 3 : width == 1 ? 2 : 1;
+    out.append(arrayName);
+    out.push_back('[');
+    if (length < padded)
+        out.append(padded - length, '0');
+    out.append(digits, length);
+    out.push_back(']');
+}
+
+// ---------------------------------------------------------------- texts
+
+TextTable::TextTable()
+{
+    // In the order of the fixed ids.
+    m_texts.emplace_back();
+    for (std::string_view word : {"Object", "Array", "String", "Number", "Null", "Empty", "_root_", ""})
+        intern(word);
+}
+
+const char* TextTable::store(std::string_view text)
+{
+    if (text.size() > kTextBlock / 4) {
+        m_blocks.emplace_back(new char[text.size()]);
+        std::memcpy(m_blocks.back().get(), text.data(), text.size());
+        return m_blocks.back().get();
+    }
+    if (m_left < text.size()) {
+        m_blocks.emplace_back(new char[kTextBlock]);
+        m_cursor = m_blocks.back().get();
+        m_left = kTextBlock;
+    }
+    char* at = m_cursor;
+    if (!text.empty())
+        std::memcpy(at, text.data(), text.size());
+    m_cursor += text.size();
+    m_left -= text.size();
+    return at;
+}
+
+TextId TextTable::intern(std::string_view text)
+{
+    auto it = m_lookup.find(text);
+    if (it != m_lookup.end())
+        return it->second;
+    const std::string_view kept(store(text), text.size());
+    const auto id = static_cast<TextId>(m_texts.size());
+    m_texts.push_back(kept);
+    m_lookup.emplace(kept, id);
+    return id;
+}
+
+TextId TextTable::join(TextId key, std::string_view name)
+{
+    m_scratch.assign(key == kUnset ? std::string_view("(null)") : text(key));
+    m_scratch.push_back('/');
+    m_scratch.append(name);
+    return intern(m_scratch);
+}
+
+void TextTable::dropLookup()
+{
+    decltype(m_lookup)().swap(m_lookup);
+    std::string().swap(m_scratch);
+}
+
+// ---------------------------------------------------------------- reading the body
+
+// Turns the walk over the body into JSON nodes. Children of a container are collected on a
+// scratch stack while it is open; when it closes they are sorted (object members by name) and
+// stored as one block of consecutive nodes, so a node's children are found by a range.
+class JsonTreeVisitor final {
+public:
+    JsonTreeVisitor(Builder& b, const char* begin) : m_b(b), m_begin(begin) {}
+
+    void beginObject(const char* token)
+    {
+        Open o;
+        o.object = true;
+        o.token = offset(token);
+        o.base = m_kids.size();
+        if (m_open.empty()) {
+            o.name = kRootName;
+            o.key = m_b.m_rootKey;
+            o.parentKey = kUnset;
+        } else if (m_open.back().object) {
+            o.name = m_pendingName;
+            o.key = m_pendingKey;
+            o.parentKey = m_open.back().key;
+        } else {
+            const Open& array = m_open.back();
+            o.name = elementName(array);
+            o.key = array.key;
+            o.parentKey = array.parentKey;
+        }
+        o.ownKey = o.key;
+        o.shape = &m_shapes[o.key];
+        m_open.push_back(o);
+    }
+
+    void key(std::string_view name)
+    {
+        Open& o = m_open.back();
+        Shape& shape = *o.shape;
+        const std::size_t i = o.members++;
+        if (i < shape.names.size() && shape.names[i].raw == name) {
+            m_pendingName = shape.names[i].name;
+            m_pendingKey = shape.names[i].key;
+            return;
+        }
+        if (i >= shape.names.size())
+            shape.names.resize(i + 1);
+        ShapeName& entry = shape.names[i];
+        entry.name = m_b.m_texts.intern(name);
+        entry.key = m_b.m_texts.join(o.key, name);
+        entry.raw = m_b.m_texts.text(entry.name);
+        m_pendingName = entry.name;
+        m_pendingKey = entry.key;
+    }
+
+    void endObject()
+    {
+        Open o = m_open.back();
+        m_open.pop_back();
+        const std::uint32_t first = m_b.nodeCount();
+        storeMembers(o);
+        const auto count = static_cast<std::uint32_t>(m_kids.size() - o.base);
+        m_kids.resize(o.base);
+        placeContainer(o, kObject, first, count);
+    }
+
+    void beginArray(const char* token)
+    {
+        Open o;
+        o.object = false;
+        o.token = offset(token);
+        o.base = m_kids.size();
+        if (m_open.empty()) {
+            // The elements of a top-level array are the top-level fields.
+            o.name = kRootName;
+            o.key = m_b.m_rootKey;
+            o.parentKey = kUnset;
+            o.ownKey = kUnset;
+        } else if (m_open.back().object) {
+            o.name = m_pendingName;
+            o.key = m_pendingKey;
+            o.parentKey = m_open.back().key;
+            o.ownKey = m_pendingKey;
+        } else {
+            // A nested array keeps the outer array's key for its object elements.
+            const Open& outer = m_open.back();
+            o.name = elementName(outer);
+            o.key = outer.key;
+            o.parentKey = outer.parentKey;
+            o.ownKey = kDerivedKey | outer.parentKey;
+        }
+        m_open.push_back(o);
+    }
+
+    void endArray()
+    {
+        Open o = m_open.back();
+        m_open.pop_back();
+        const std::size_t count = m_kids.size() - o.base;
+        if (count > kElementIndexMask)
+            throw std::length_error("an array of the response is too long");
+        const std::uint32_t width = elementWidth(count);
+        for (std::size_t i = o.base; i < m_kids.size(); ++i)
+            if (m_kids[i].name & kElementName)
+                m_kids[i].name |= width << kWidthShift;
+        const std::uint32_t first = m_b.nodeCount();
+        for (std::size_t i = o.base; i < m_kids.size(); ++i)
+            storeKid(m_kids[i]);
+        m_kids.resize(o.base);
+        placeContainer(o, kArray, first, static_cast<std::uint32_t>(count));
+    }
+
+    void string(std::string_view token, std::string_view) { scalar(kString, token.data()); }
+    void number(std::string_view token) { scalar(kNumber, token.data()); }
+    void boolean(bool, const char* token) { scalar(kNumber, token); }
+    void null(const char* token) { scalar(kNull, token); }
+
+private:
+    struct ShapeName {
+        std::string_view raw;
+        TextId name = kUnset;
+        TextId key = kUnset;
+    };
+    // What the last object under a key looked like: its member names with their texts, and the
+    // order its members were sorted into. Objects under one key (the elements of an array)
+    // nearly always look the same, so neither lookups nor sorting are repeated for them.
+    struct Shape {
+        std::vector<ShapeName> names;
+        std::vector<TextId> order;       // name ids in text order, repeated keys taken out
+        std::vector<std::uint32_t> perm;  // the sorted order as indexes into `order`
+    };
+    struct Open {
+        bool object = false;
+        std::uint32_t token = 0;
+        std::size_t base = 0;
+        std::size_t members = 0;
+        std::uint32_t name = kUnset;
+        TextId key = kUnset;        // objects: own key; arrays: the key of object elements
+        TextId parentKey = kUnset;  // objects: parent key; arrays: the parent key of elements
+        std::uint32_t ownKey = kUnset;
+        Shape* shape = nullptr;
+    };
+    struct Kid {
+        std::uint32_t name;
+        std::uint32_t key;
+        std::uint32_t token;
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint8_t type;
+    };
+
+    std::uint32_t offset(const char* token) const { return static_cast<std::uint32_t>(token - m_begin); }
+
+    std::uint32_t elementName(const Open& array) const
+    {
+        const std::size_t index = m_kids.size() - array.base;
+        if (index > kElementIndexMask)
+            throw std::length_error("an array of the response is too long");
+        return kElementName | static_cast<std::uint32_t>(index);
+    }
+
+    void scalar(TextId type, const char* token)
+    {
+        Kid kid{};
+        kid.type = static_cast<std::uint8_t>(type);
+        kid.token = offset(token);
+        const Open& parent = m_open.back();
+        if (parent.object) {
+            kid.name = m_pendingName;
+            kid.key = m_pendingKey;
+        } else {
+            kid.name = elementName(parent);
+            kid.key = kDerivedKey | parent.parentKey;
+        }
+        m_kids.push_back(kid);
+    }
+
+    void storeKid(const Kid& kid) { m_b.storeNode(kid.token, kid.name, kid.key, kid.type, kid.first, kid.count); }
+
+    // A closed container becomes a child of the one around it, or the top level.
+    void placeContainer(const Open& o, TextId type, std::uint32_t first, std::uint32_t count)
+    {
+        if (m_open.empty()) {
+            if (type == kArray) {
+                m_b.m_topFirst = first;
+                m_b.m_topCount = count;
+            } else {
+                m_b.m_topFirst = m_b.nodeCount();
+                m_b.m_topCount = 1;
+                storeKid(Kid{o.name, o.ownKey, o.token, first, count, static_cast<std::uint8_t>(type)});
+            }
+            return;
+        }
+        m_kids.push_back(Kid{o.name, o.ownKey, o.token, first, count, static_cast<std::uint8_t>(type)});
+    }
+
+    // The members of a closing object, a repeated key keeping its last value at the place of
+    // its first occurrence, sorted by name (equal names keep their text order).
+    void storeMembers(const Open& o)
+    {
+        Kid* kids = m_kids.data() + o.base;
+        std::size_t n = m_kids.size() - o.base;
+        Shape& shape = *o.shape;
+        bool sameShape = shape.order.size() == n && !shape.perm.empty();
+        for (std::size_t i = 0; sameShape && i < n; ++i)
+            sameShape = shape.order[i] == kids[i].name;
+        if (!sameShape) {
+            n = removeRepeatedNames(kids, n);
+            m_kids.resize(o.base + n);
+            kids = m_kids.data() + o.base;
+            shape.order.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                shape.order[i] = kids[i].name;
+            shape.perm.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                shape.perm[i] = static_cast<std::uint32_t>(i);
+            const TextTable& texts = m_b.m_texts;
+            std::stable_sort(shape.perm.begin(), shape.perm.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return kids[a].name != kids[b].name &&
+                       compareNames(texts.text(kids[a].name), texts.text(kids[b].name)) < 0;
+            });
+            if (n == 0)
+                shape.perm.push_back(0);  // marks the shape as known
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            storeKid(kids[shape.perm[i]]);
+    }
+
+    // Moves the value of a repeated name onto its first occurrence and drops the repetition.
+    std::size_t removeRepeatedNames(Kid* kids, std::size_t n)
+    {
+        if (n < 2)
+            return n;
+        bool repeated = false;
+        std::vector<std::uint8_t> drop;
+        auto takeOver = [&](std::size_t first, std::size_t later) {
+            const std::uint32_t name = kids[first].name, key = kids[first].key;
+            kids[first] = kids[later];
+            kids[first].name = name;
+            kids[first].key = key;
+            if (drop.empty())
+                drop.assign(n, 0);
+            drop[later] = 1;
+            repeated = true;
+        };
+        if (n <= 24) {
+            std::uint64_t seen = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t bit = std::uint64_t{1} << (kids[i].name & 63);
+                if (seen & bit) {
+                    for (std::size_t j = 0; j < i; ++j) {
+                        if ((drop.empty() || !drop[j]) && kids[j].name == kids[i].name) {
+                            takeOver(j, i);
+                            break;
+                        }
+                    }
+                }
+                seen |= bit;
+            }
+        } else {
+            std::unordered_map<TextId, std::size_t> firstAt;
+            firstAt.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                auto [it, fresh] = firstAt.emplace(kids[i].name, i);
+                if (!fresh)
+                    takeOver(it->second, i);
+            }
+        }
+        if (!repeated)
+            return n;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!drop[i])
+                kids[kept++] = kids[i];
+        return kept;
+    }
+
+    Builder& m_b;
+    const char* m_begin;
+    std::vector<Open> m_open;
+    std::vector<Kid> m_kids;
+    std::unordered_map<TextId, Shape> m_shapes;
+    TextId m_pendingName = kUnset;
+    TextId m_pendingKey = kUnset;
+};
+
+bool Builder::buildJsonTree()
+{
+    const std::string& body = m_t.m_body.str();
+    std::string message;
+    const bool ok = jsonwalk::withThreadParser(
+        body, body.capacity(), message, [&](jsonwalk::ParserState& state, std::string_view text, std::size_t capacity) {
+            // A rough bound on the nodes to come keeps the arrays from being copied as they
+            // grow; memory that is reserved and never touched costs nothing.
+            reserveNodes(text.size() / 8 + 16);
+            JsonTreeVisitor visitor(*this, text.data());
+            return jsonwalk::walkPadded(state, text, capacity, visitor, message);
+        });
+    if (!ok)
+        vlog("JSON not read: " + message);
+    return ok;
+}
+
+void Builder::reserveNodes(std::size_t count)
+{
+    m_t.m_nodeToken.reserve(count);
+    m_t.m_nodeName.reserve(count);
+    m_t.m_nodeKey.reserve(count);
+    m_t.m_nodeParent.reserve(count);
+    m_t.m_nodeType.reserve(count);
+    m_nodeFirst.reserve(count);
+    m_nodeCount.reserve(count);
+}
+
+std::uint32_t Builder::storeNode(std::uint32_t token, std::uint32_t name, std::uint32_t key, std::uint8_t type,
+                                 std::uint32_t first, std::uint32_t count)
+{
+    const std::uint32_t node = nodeCount();
+    m_t.m_nodeToken.push_back(token);
+    m_t.m_nodeName.push_back(name);
+    m_t.m_nodeKey.push_back(key);
+    m_t.m_nodeParent.push_back(kNoNode);
+    m_t.m_nodeType.push_back(type);
+    m_nodeFirst.push_back(first);
+    m_nodeCount.push_back(count);
+    for (std::uint32_t c = first; c < first + count; ++c)
+        m_t.m_nodeParent[c] = node;
+    return node;
+}
+
+// ---------------------------------------------------------------- node texts
+
+std::string_view Builder::nodeName(std::uint32_t n, std::string& scratch) const
+{
+    if (nameIsText(n))
+        return m_texts.text(m_t.m_nodeName[n]);
+    scratch.clear();
+    m_t.appendJsonName(n, scratch);
+    return scratch;
+}
+
+std::string_view Builder::nodeKey(std::uint32_t n, std::string& scratch) const
+{
+    if (keyIsText(n))
+        return m_texts.text(m_t.m_nodeKey[n]);
+    scratch.clear();
+    m_t.appendJsonKey(n, scratch);
+    return scratch;
+}
+
+TextId Builder::nodeKeyId(std::uint32_t n)
+{
+    if (keyIsText(n))
+        return m_t.m_nodeKey[n];
+    return m_texts.intern(nodeKey(n, m_scratchA));
+}
+
+TextId Builder::lastScalarElementType(std::uint32_t array) const
+{
+    const std::uint32_t first = m_nodeFirst[array];
+    for (std::uint32_t c = first + m_nodeCount[array]; c > first; --c) {
+        const TextId type = nodeType(c - 1);
+        if (type == kNumber || type == kString)
+            return type;
+    }
+    return kUnset;
+}
+
+}  // namespace vantor::fieldtree
