@@ -10,12 +10,15 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
@@ -98,18 +101,21 @@ struct MappedApi {
         result->setResponseJsonString(sample);
         api->insertResults({result});
         api->switchResult(result);
-        for (std::size_t i = 0; i < api->fields().size(); ++i) {
+        for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
             api->reloadMappingFields();
-            QEMappingEngine::smartMapJsonField(api->fields()[i], api->beanFields()[i], *project);
+            const FieldTreesPtr trees = api->fieldTrees();
+            QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
+                                               trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
         }
         context.undoManager().removeAllActions();
         result->setResponseJsonString(body);
         api->reloadMappingFields();
     }
+    // One full rebuild; the snapshot before it is let go first, as the Api does.
     std::size_t rebuild()
     {
         api->reloadMappingFields();
-        return api->fields().size() + api->beanFields().size();
+        return api->fieldTrees()->rowCount();
     }
 };
 
@@ -140,9 +146,47 @@ void BM_Rebuild(benchmark::State& state)
 {
     const std::string& text = response(static_cast<std::size_t>(state.range(0)));
     MappedApi mapped(text, apiResponse(4096));
+    std::size_t rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(mapped.rebuild());
+        benchmark::DoNotOptimize(rows = mapped.rebuild());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The two side by side: in every iteration one warm parse and one rebuild of the same text, so
+// the noise of a shared machine falls on both alike. Reports the median of each and their ratio.
+void BM_RebuildVsParsePaired(benchmark::State& state)
+{
+    const std::string& text = response(static_cast<std::size_t>(state.range(0)));
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    MappedApi mapped(text, apiResponse(4096));
+    {
+        simdjson::dom::element warm;
+        benchmark::DoNotOptimize(parser.parse(padded).get(warm));
+        mapped.rebuild();
+    }
+    std::vector<double> parseMs, rebuildMs;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        simdjson::dom::element doc;
+        auto error = parser.parse(padded).get(doc);
+        benchmark::DoNotOptimize(error);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(mapped.rebuild());
+        auto t2 = std::chrono::steady_clock::now();
+        parseMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        rebuildMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["parse_ms"] = median(parseMs);
+    state.counters["rebuild_ms"] = median(rebuildMs);
+    state.counters["ratio"] = median(rebuildMs) / median(parseMs);
+    state.counters["MB"] = static_cast<double>(text.size()) / (1 << 20);
 }
 
 void BM_RebuildWideObject(benchmark::State& state)
@@ -165,6 +209,9 @@ void BM_RebuildLongArray(benchmark::State& state)
 
 BENCHMARK(BM_BareParse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rebuild)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(1)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(10)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(100)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWideObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildLongArray)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -324,6 +324,13 @@ std::string_view FieldTrees::fieldType(FieldRow row, FieldSide side) const noexc
     return m_texts->text(m_nodeType[src]);
 }
 
+FieldText FieldTrees::fieldTypeText(FieldRow row, FieldSide side) const
+{
+    if (!hasField(row, side) || (side == FieldSide::Bean && m_rowBeanType[row] == kUnset))
+        return {};
+    return FieldText(fieldType(row, side));
+}
+
 FieldText FieldTrees::fieldName(FieldRow row, FieldSide side) const
 {
     if (!hasField(row, side))
@@ -403,7 +410,7 @@ FieldText FieldRef::fieldName() const
 
 FieldText FieldRef::fieldType() const
 {
-    return m_trees ? FieldText(m_trees->fieldType(m_row, m_side)) : FieldText();
+    return m_trees ? m_trees->fieldTypeText(m_row, m_side) : FieldText();
 }
 
 FieldText FieldRef::fieldValue() const

@@ -172,6 +172,8 @@ public:
     void appendMappingKey(FieldRow row, FieldSide side, std::string& out) const;
     // Type words and Bean names are interned: the view lives as long as the snapshot.
     std::string_view fieldType(FieldRow row, FieldSide side) const noexcept;
+    // The same, unset where the type is (a row made for a property without one).
+    FieldText fieldTypeText(FieldRow row, FieldSide side) const;
     FieldText fieldName(FieldRow row, FieldSide side) const;
     FieldText fieldValue(FieldRow row, FieldSide side) const;
     FieldText mappingKey(FieldRow row, FieldSide side) const;

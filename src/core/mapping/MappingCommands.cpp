@@ -10,6 +10,7 @@
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Log.h"
+#include "runtime/Notifications.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -25,6 +26,26 @@ bool parentIsBeanType(const FieldRef& bean, const QEProject& project)
     return parent && project.isBeanName(parent.fieldType().view());
 }
 
+bool isTypeWord(std::string_view type)
+{
+    return type == "String" || type == "Number" || type == "Array" || type == "Null" || type == "Empty";
+}
+
+// Sets a property's type and Bean as one undoable change. The previous texts come back exactly,
+// an unset beanName included (the keyed setter would bring back an empty one).
+void retypeProperty(const std::shared_ptr<QEProperty>& property, const SharedText& type, const SharedText& beanName)
+{
+    const SharedText oldType = property->fieldType(), oldBeanName = property->beanName();
+    property->setFieldType(type);
+    property->setBeanName(beanName);
+    AppContext& ctx = AppContext::current();
+    ctx.setModified(true);
+    ctx.undoManager().registerUndo(property.get(), [property, oldType, oldBeanName] {
+        retypeProperty(property, oldType, oldBeanName);
+    });
+    ctx.notifications().post(ObjectValueChangedNotification{std::string(property->className())});
+}
+
 // The parent Bean's existing properties for this member that hold another Bean than the one
 // the smart mapping chose take the chosen one, so the row links instead of failing.
 void retypeExistingProperties(QEBean& parentBean, std::string_view memberName, const std::string& chosen,
@@ -34,14 +55,16 @@ void retypeExistingProperties(QEBean& parentBean, std::string_view memberName, c
     for (const auto& property : properties) {
         if (property->fieldName().view() != memberName)
             continue;
-        const bool holdsObject = property->isType("Object");
-        const bool beanTyped = project.isBeanName(property->fieldType().view());
+        // Typed "Object" with the Bean in beanName, or typed with a Bean's name. A property of a
+        // JSON kind stays what it is, even where a Bean happens to carry that word as its name.
+        const std::string_view type = property->fieldType().view();
+        const bool holdsObject = type == "Object";
+        const bool beanTyped = !isTypeWord(type) && project.isBeanName(type);
         if (!holdsObject && !beanTyped)
             continue;
-        if (beanTyped && property->fieldType().view() != chosen)
-            property->setValue(chosen, "fieldType");
-        if (property->beanName().view() != chosen)
-            property->setValue(chosen, "beanName");
+        if (property->beanName().view() == chosen && (holdsObject || type == chosen))
+            continue;
+        retypeProperty(property, holdsObject ? property->fieldType() : SharedText(chosen), SharedText(chosen));
     }
 }
 
