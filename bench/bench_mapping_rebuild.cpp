@@ -13,13 +13,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -119,6 +122,15 @@ struct MappedApi {
     }
 };
 
+// CPU time of this thread (user and system, page faults included): on a shared machine the
+// wall clock also counts the time other processes had the CPU.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 const std::string& response(std::size_t megabytes)
 {
     static std::map<std::size_t, std::string> cache;
@@ -166,17 +178,22 @@ void BM_RebuildVsParsePaired(benchmark::State& state)
         benchmark::DoNotOptimize(parser.parse(padded).get(warm));
         mapped.rebuild();
     }
-    std::vector<double> parseMs, rebuildMs;
+    std::vector<double> parseMs, rebuildMs, parseCpu, rebuildCpu;
     for (auto _ : state) {
+        const double c0 = threadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         simdjson::dom::element doc;
         auto error = parser.parse(padded).get(doc);
         benchmark::DoNotOptimize(error);
         auto t1 = std::chrono::steady_clock::now();
+        const double c1 = threadCpuMs();
         benchmark::DoNotOptimize(mapped.rebuild());
         auto t2 = std::chrono::steady_clock::now();
+        const double c2 = threadCpuMs();
         parseMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         rebuildMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        parseCpu.push_back(c1 - c0);
+        rebuildCpu.push_back(c2 - c1);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     auto median = [](std::vector<double> v) {
@@ -186,7 +203,40 @@ void BM_RebuildVsParsePaired(benchmark::State& state)
     state.counters["parse_ms"] = median(parseMs);
     state.counters["rebuild_ms"] = median(rebuildMs);
     state.counters["ratio"] = median(rebuildMs) / median(parseMs);
+    state.counters["parse_cpu_ms"] = median(parseCpu);
+    state.counters["rebuild_cpu_ms"] = median(rebuildCpu);
+    state.counters["cpu_ratio"] = median(rebuildCpu) / median(parseCpu);
     state.counters["MB"] = static_cast<double>(text.size()) / (1 << 20);
+}
+
+// The check a finished request makes (the walk of the reader, building nothing), against the
+// same bare parse, side by side.
+void BM_CheckVsParsePaired(benchmark::State& state)
+{
+    std::string text = response(static_cast<std::size_t>(state.range(0)));
+    text.reserve(text.size() + vantor::kJsonReadPadding);
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    std::vector<double> parseMs, checkMs;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        simdjson::dom::element doc;
+        auto error = parser.parse(padded).get(doc);
+        benchmark::DoNotOptimize(error);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vantor::isJsonDocument(text, text.capacity()));
+        auto t2 = std::chrono::steady_clock::now();
+        parseMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        checkMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["parse_ms"] = median(parseMs);
+    state.counters["check_ms"] = median(checkMs);
+    state.counters["ratio"] = median(checkMs) / median(parseMs);
 }
 
 void BM_RebuildWideObject(benchmark::State& state)
@@ -212,6 +262,7 @@ BENCHMARK(BM_Rebuild)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_RebuildVsParsePaired)->Arg(1)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildVsParsePaired)->Arg(10)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildVsParsePaired)->Arg(100)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckVsParsePaired)->Arg(10)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWideObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildLongArray)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -236,6 +287,8 @@ int peakMode(std::size_t megabytes)
     const long base = statusKb("VmRSS:");
     mapped.rebuild();
     const long peak = statusKb("VmHWM:");
+    if (std::getenv("VANTOR_BENCH_SMAPS"))
+        std::system(("grep -E 'AnonHuge|Rss' /proc/" + std::to_string(getpid()) + "/smaps_rollup").c_str());
     const double bodyMb = static_cast<double>(text.size()) / (1 << 20);
     const double peakMb = static_cast<double>(peak - base) / 1024.0;
     std::printf("body %.1f MB, rebuild peak %.1f MB above the loaded body, %.2fx the body\n", bodyMb, peakMb,

@@ -352,9 +352,9 @@ ParserState& threadParserState()
     return state;
 }
 
-void releaseAfter(ParserState& state, std::size_t textSize)
+void releaseAfter(ParserState& state, std::size_t textSize, std::size_t keepUpTo)
 {
-    if (textSize > kReleaseAbove)
+    if (textSize > keepUpTo)
         state.parser = od::parser{};
     if (state.copyCapacity > kReleaseAbove / 2) {  // a copy keeps as much as the text
         state.copy.reset();

@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,15 +83,43 @@ inline bool numberTextOk(std::string_view text) noexcept
     return p == end;
 }
 
+// The bytes of `v` that equal `c`, as their top bits (exact up to the first such byte).
+inline std::uint64_t bytesEqual(std::uint64_t v, unsigned char c) noexcept
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t x = v ^ (ones * c);
+    return (x - ones) & ~x & highs;
+}
+
 inline bool hasBackslash(std::string_view text) noexcept
 {
     // Short texts are the common case; a call to memchr costs more than looking at them.
     if (text.size() > 32)
         return std::memchr(text.data(), '\\', text.size()) != nullptr;
-    for (char c : text)
-        if (c == '\\')
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (bytesEqual(v, '\\'))
+            return true;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p == '\\')
             return true;
     return false;
+}
+
+// The first quote or backslash at or after p, eight bytes at a time. The first pass made sure
+// that every string is closed, and the text is padded, so reading ahead stays in the buffer.
+inline const char* findQuoteOrBackslash(const char* p) noexcept
+{
+    for (;; p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (const std::uint64_t m = bytesEqual(v, '"') | bytesEqual(v, '\\'))
+            return p + (__builtin_ctzll(m) >> 3);
+    }
 }
 
 inline std::string_view trimTrailingSpace(std::string_view token) noexcept
@@ -115,9 +144,11 @@ struct ParserState {
 
 // The calling thread's parser state.
 ParserState& threadParserState();
-// Lets the parser's buffers go after a large text, so one huge response does not pin hundreds
-// of MB for the life of the thread.
-void releaseAfter(ParserState& state, std::size_t textSize);
+// Lets the parser's buffers go after a text larger than `keepUpTo`, so one huge document does
+// not pin hundreds of MB for the life of the thread.
+void releaseAfter(ParserState& state, std::size_t textSize, std::size_t keepUpTo);
+// What the readers keep: the buffers of texts up to 64 MiB.
+inline constexpr std::size_t kKeepParserUpTo = std::size_t{64} << 20;
 // The failure message of the first pass (which does not say where), with the place added.
 std::string firstPassFailure(simdjson::error_code e, std::string_view text);
 
@@ -251,9 +282,9 @@ private:
     bool array(od::array& a, std::size_t depth)
     {
         for (auto element : a) {
-            od::value v;
-            if (auto e = std::move(element).get(v))
+            if (auto e = element.error())
                 return failAtCursor(e);
+            od::value& v = element.value_unsafe();
             if (!value(v, depth))
                 return false;
         }
@@ -264,9 +295,9 @@ private:
     bool object(od::object& o, std::size_t depth)
     {
         for (auto result : o) {
-            od::field field;
-            if (auto e = std::move(result).get(field))
+            if (auto e = result.error())
                 return failAtCursor(e);
+            od::field& field = result.value_unsafe();
             std::string_view key;
             if (!readKey(field, key))
                 return false;
@@ -282,9 +313,7 @@ private:
     {
         // Most keys hold no escape: take them from the text up to the closing quote.
         const char* start = field.key().raw();
-        const char* p = start;
-        while (p < m_end && *p != '"' && *p != '\\')
-            ++p;
+        const char* p = findQuoteOrBackslash(start);
         if (p < m_end && *p == '"') {
             key = std::string_view(start, static_cast<std::size_t>(p - start));
             return true;
@@ -359,9 +388,11 @@ bool walkPadded(ParserState& state, std::string_view text, std::size_t capacity,
 // when the buffer has simdjson's padding behind it (`capacity` readable bytes), otherwise on a
 // padded copy kept by the thread. Guards against re-entry on the same thread, turns running out
 // of memory into a failure and lets large buffers go afterwards. On failure returns false with
-// the reason in `message`.
+// the reason in `message`. The parser's buffers stay for the next text when this one was at most
+// `keepUpTo` bytes.
 template <class Walk>
-bool withThreadParser(std::string_view text, std::size_t capacity, std::string& message, Walk&& walk)
+bool withThreadParser(std::string_view text, std::size_t capacity, std::string& message, Walk&& walk,
+                      std::size_t keepUpTo = kKeepParserUpTo)
 {
     ParserState* state = nullptr;
     bool ok = false;
@@ -389,11 +420,11 @@ bool withThreadParser(std::string_view text, std::size_t capacity, std::string& 
         }
         ok = walk(*state, padded, capacity);
         state->busy = false;
-        releaseAfter(*state, text.size());
+        releaseAfter(*state, text.size(), keepUpTo);
     } catch (const std::exception& e) {
         if (state) {
             state->busy = false;
-            releaseAfter(*state, SIZE_MAX);
+            releaseAfter(*state, SIZE_MAX, 0);
         }
         message = std::string("out of memory while reading (") + e.what() + ")";
         return false;

@@ -104,13 +104,13 @@ bool Builder::sameKey(std::uint32_t node, const BeanKid& kid)
     if (kid.mode == BeanKid::Template) {
         const TextId key = m_t.m_propertyRows[kid.origin].key;
         if (keyIsText(node))
-            return m_t.m_nodeKey[node] == key;
+            return m_t.m_nodes[node].key == key;
         return nodeKey(node, m_scratchA) == m_texts.text(key);
     }
     if (kid.mode == BeanKid::Placeholder || kid.mode == BeanKid::Absent)
         return false;
     if (keyIsText(node) && keyIsText(kid.origin))
-        return m_t.m_nodeKey[node] == m_t.m_nodeKey[kid.origin];
+        return m_t.m_nodes[node].key == m_t.m_nodes[kid.origin].key;
     return nodeKey(node, m_scratchA) == nodeKey(kid.origin, m_scratchB);
 }
 
@@ -121,7 +121,7 @@ void Builder::sortJsonKids(std::uint32_t node, std::vector<std::uint32_t>& kids)
         return;
     std::vector<std::uint32_t> order;
     elementOrder(kids.size(), order);
-    const std::uint32_t first = m_nodeFirst[node];
+    const std::uint32_t first = m_nodeRange[node].first;
     for (std::size_t i = 0; i < kids.size(); ++i)
         kids[i] = first + order[i];
 }
@@ -164,11 +164,7 @@ void Builder::sortBeanKids(const BeanKid& parent, std::vector<BeanKid>& kids)
 
 FieldRow Builder::appendRow(FieldRow parent, const RowPair& pair)
 {
-    const auto row = static_cast<FieldRow>(m_t.m_rowParent.size());
-    m_t.m_rowParent.push_back(parent);
-    m_t.m_rowFirst.push_back(0);
-    m_t.m_rowCount.push_back(0);
-    m_t.m_rowJson.push_back(pair.json);
+    const auto row = static_cast<FieldRow>(m_t.m_rows.size());
     const BeanKid& b = pair.bean;
     std::uint32_t source = b.origin;
     TextId type = b.type;
@@ -181,10 +177,9 @@ FieldRow Builder::appendRow(FieldRow parent, const RowPair& pair)
     } else if (b.mode == BeanKid::Template) {
         source = kTemplate | b.origin;
     }
-    m_t.m_rowBean.push_back(source);
-    m_t.m_rowBeanType.push_back(type);
-    m_t.m_rowBeanName.push_back(b.beanName);
-    m_t.m_rowFlags.push_back(static_cast<std::uint8_t>((b.status & kStatusMask) | (b.fromProperty ? kFromProperty : 0)));
+    m_t.m_rows.push_back(FieldTrees::Row{parent, 0, 0, pair.json, source, type, b.beanName,
+                                         static_cast<std::uint8_t>((b.status & kStatusMask) |
+                                                                   (b.fromProperty ? kFromProperty : 0))});
     return row;
 }
 
@@ -192,14 +187,7 @@ void Builder::buildRows(FieldTrees::Stage stage)
 {
     rankNames();
     const std::size_t expected = nodeCount() + nodeCount() / 2 + 16;
-    m_t.m_rowParent.reserve(expected);
-    m_t.m_rowFirst.reserve(expected);
-    m_t.m_rowCount.reserve(expected);
-    m_t.m_rowJson.reserve(expected);
-    m_t.m_rowBean.reserve(expected);
-    m_t.m_rowBeanType.reserve(expected);
-    m_t.m_rowBeanName.reserve(expected);
-    m_t.m_rowFlags.reserve(expected);
+    m_t.m_rows.reserve(expected);
 
     // The top level: one bean-side field per top-level JSON field, aligned pair by pair.
     const BeanInfo* rootBean = m_beans.forKey(m_rootKey);
@@ -224,6 +212,30 @@ void Builder::buildRows(FieldTrees::Stage stage)
     }
 }
 
+// What decides how an aligned object's children come out, when the bean side is the object's
+// own copy under its own key: the key, the copy's status, and per member its name, its type
+// and (for an array) the kind of its last scalar element. False when it cannot be told so.
+bool Builder::signatureOf(const RowPair& pair, std::vector<std::uint32_t>& out) const
+{
+    const std::uint32_t node = pair.json;
+    if (!pair.aligned || !isNode(node) || nodeType(node) != kObject || pair.bean.mode != BeanKid::Ruled ||
+        pair.bean.origin != node || m_t.m_nodes[node].key != pair.bean.ruleKey)
+        return false;
+    out.clear();
+    out.push_back(pair.bean.status);
+    const std::uint32_t first = m_nodeRange[node].first, count = m_nodeRange[node].count;
+    out.push_back(count);
+    for (std::uint32_t c = first; c < first + count; ++c) {
+        if (!nameIsText(c) || !keyIsText(c))
+            return false;
+        out.push_back(m_t.m_nodes[c].name);
+        out.push_back(nodeType(c));
+        if (nodeType(c) == kArray)
+            out.push_back(lastScalarElementType(c));
+    }
+    return true;
+}
+
 void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
 {
     if (m_levels.size() <= depth)
@@ -232,9 +244,32 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
     level.jsonKids.clear();
     level.beanKids.clear();
     level.pairs.clear();
+
+    Plan* plan = nullptr;
+    if (signatureOf(pair, m_signature)) {
+        const TextId key = pair.bean.ruleKey;
+        if (key >= m_plans.size())
+            m_plans.resize(std::max<std::size_t>(key + 1, m_plans.size() * 2));
+        if (!m_plans[key])
+            m_plans[key] = std::make_unique<Plan>();
+        plan = m_plans[key].get();
+        if (plan->signature == m_signature) {
+            const std::uint32_t first = m_nodeRange[pair.json].first;
+            for (RowPair p : plan->pairs) {
+                if (isNode(p.json))
+                    p.json += first;
+                if (p.bean.mode == BeanKid::Leaf || p.bean.mode == BeanKid::Ruled || p.bean.mode == BeanKid::ArrayChild)
+                    p.bean.origin += first;
+                level.pairs.push_back(p);
+            }
+            emitChildren(row, pair, level, depth, level.pairs.size(), level.pairs.size());
+            return;
+        }
+    }
+
     if (isNode(pair.json)) {
-        const std::uint32_t first = m_nodeFirst[pair.json];
-        for (std::uint32_t c = first; c < first + m_nodeCount[pair.json]; ++c)
+        const std::uint32_t first = m_nodeRange[pair.json].first;
+        for (std::uint32_t c = first; c < first + m_nodeRange[pair.json].count; ++c)
             level.jsonKids.push_back(c);
     }
     beanChildren(pair.bean, level.beanKids);
@@ -242,6 +277,17 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
     std::size_t jsonCount = level.jsonKids.size(), beanCount = level.beanKids.size();
     if (pair.aligned) {
         alignChildren(pair, level);
+        if (plan) {
+            plan->signature = m_signature;
+            plan->pairs = level.pairs;
+            const std::uint32_t first = m_nodeRange[pair.json].first;
+            for (RowPair& p : plan->pairs) {
+                if (isNode(p.json))
+                    p.json -= first;
+                if (p.bean.mode == BeanKid::Leaf || p.bean.mode == BeanKid::Ruled || p.bean.mode == BeanKid::ArrayChild)
+                    p.bean.origin -= first;
+            }
+        }
     } else {
         // Side by side as they were made, pairing by index.
         const std::size_t n = std::max(jsonCount, beanCount);
@@ -249,8 +295,6 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
             level.pairs.push_back(RowPair{i < jsonCount ? level.jsonKids[i] : kAbsent,
                                           i < beanCount ? level.beanKids[i] : BeanKid{}, false});
     }
-    if (level.pairs.empty())
-        return;
     if (pair.aligned) {
         jsonCount = 0;
         beanCount = 0;
@@ -259,12 +303,19 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
             beanCount += p.bean.mode != BeanKid::Absent;
         }
     }
+    emitChildren(row, pair, level, depth, jsonCount, beanCount);
+}
 
-    const auto first = static_cast<FieldRow>(m_t.m_rowParent.size());
-    m_t.m_rowFirst[row] = first;
-    m_t.m_rowCount[row] = static_cast<std::uint32_t>(level.pairs.size());
+void Builder::emitChildren(FieldRow row, const RowPair& pair, Level& level, std::size_t depth, std::size_t jsonCount,
+                           std::size_t beanCount)
+{
+    if (level.pairs.empty())
+        return;
+    const auto first = static_cast<FieldRow>(m_t.m_rows.size());
+    m_t.m_rows[row].first = first;
+    m_t.m_rows[row].count = static_cast<std::uint32_t>(level.pairs.size());
     if (pair.json != kAbsent && pair.bean.mode != BeanKid::Absent && jsonCount != beanCount) {
-        m_t.m_rowFlags[row] |= kUneven;
+        m_t.m_rows[row].flags |= kUneven;
         m_t.m_unevenRows.emplace(row, std::make_pair(static_cast<std::uint32_t>(jsonCount),
                                                      static_cast<std::uint32_t>(beanCount)));
         if (beanCount > jsonCount)
@@ -274,7 +325,7 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
         appendRow(row, p);
     for (std::size_t i = 0; i < level.pairs.size(); ++i) {
         const RowPair& p = level.pairs[i];
-        const bool jsonKids = isNode(p.json) && m_nodeCount[p.json] > 0;
+        const bool jsonKids = isNode(p.json) && m_nodeRange[p.json].count > 0;
         const bool beanKids = p.bean.mode == BeanKid::Ruled || p.bean.mode == BeanKid::ArrayChild;
         if (jsonKids || beanKids)
             fillChildren(first + static_cast<FieldRow>(i), p, depth + 1);

@@ -109,7 +109,7 @@ TextId Builder::kidName(const BeanKid& kid) const
         case BeanKid::Absent:
             return kUnset;
         default:
-            return nameIsText(kid.origin) ? m_t.m_nodeName[kid.origin] : kComposedName;
+            return nameIsText(kid.origin) ? m_t.m_nodes[kid.origin].name : kComposedName;
     }
 }
 
@@ -138,8 +138,8 @@ TextId Builder::kidKey(const BeanKid& kid)
 // member of an object keyed so carries exactly that key already.
 TextId Builder::childKey(std::uint32_t child, TextId key, std::uint32_t parent)
 {
-    if (nodeType(parent) == kObject && m_t.m_nodeKey[parent] == key && keyIsText(child))
-        return m_t.m_nodeKey[child];
+    if (nodeType(parent) == kObject && m_t.m_nodes[parent].key == key && keyIsText(child))
+        return m_t.m_nodes[child].key;
     return m_texts.join(key, nodeName(child, m_scratchB));
 }
 
@@ -175,8 +175,8 @@ void Builder::beanChildren(const BeanKid& field, std::vector<BeanKid>& out)
     if (field.mode != BeanKid::Ruled && field.mode != BeanKid::ArrayChild)
         return;
     const std::uint32_t node = field.origin;
-    const std::uint32_t first = m_nodeFirst[node];
-    const std::uint32_t count = m_nodeCount[node];
+    const std::uint32_t first = m_nodeRange[node].first;
+    const std::uint32_t count = m_nodeRange[node].count;
     const TextId key = field.ruleKey;
 
     if (field.mode == BeanKid::ArrayChild) {

@@ -13,6 +13,10 @@ namespace vantor::fieldtree {
 namespace {
 
 constexpr std::size_t kTextBlock = 64 * 1024;
+// The trees of a response are rebuilt after every change of its Beans and mappings. The parser's
+// buffers (a few bytes for every structural character) are kept for the next rebuild up to this
+// size: next to the trees they are small, and setting them up again would cost a third more.
+constexpr std::size_t kKeepParserUpTo = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -136,7 +140,7 @@ public:
             o.parentKey = array.parentKey;
         }
         o.ownKey = o.key;
-        o.shape = &m_shapes[o.key];
+        o.shape = &shapeOf(o.key);
         m_open.push_back(o);
     }
 
@@ -257,6 +261,15 @@ private:
     };
 
     std::uint32_t offset(const char* token) const { return static_cast<std::uint32_t>(token - m_begin); }
+
+    Shape& shapeOf(TextId key)
+    {
+        if (key >= m_shapes.size())
+            m_shapes.resize(std::max<std::size_t>(key + 1, m_shapes.size() * 2));
+        if (!m_shapes[key])
+            m_shapes[key] = std::make_unique<Shape>();
+        return *m_shapes[key];
+    }
 
     std::uint32_t elementName(const Open& array) const
     {
@@ -386,7 +399,8 @@ private:
     const char* m_begin;
     std::vector<Open> m_open;
     std::vector<Kid> m_kids;
-    std::unordered_map<TextId, Shape> m_shapes;
+    // Shapes by key: keys are small dense numbers, so a table indexed by them.
+    std::vector<std::unique_ptr<Shape>> m_shapes;
     TextId m_pendingName = kUnset;
     TextId m_pendingKey = kUnset;
 };
@@ -402,7 +416,8 @@ bool Builder::buildJsonTree()
             reserveNodes(text.size() / 8 + 16);
             JsonTreeVisitor visitor(*this, text.data());
             return jsonwalk::walkPadded(state, text, capacity, visitor, message);
-        });
+        },
+        kKeepParserUpTo);
     if (!ok)
         vlog("JSON not read: " + message);
     return ok;
@@ -410,28 +425,20 @@ bool Builder::buildJsonTree()
 
 void Builder::reserveNodes(std::size_t count)
 {
-    m_t.m_nodeToken.reserve(count);
-    m_t.m_nodeName.reserve(count);
-    m_t.m_nodeKey.reserve(count);
-    m_t.m_nodeParent.reserve(count);
+    m_t.m_nodes.reserve(count);
     m_t.m_nodeType.reserve(count);
-    m_nodeFirst.reserve(count);
-    m_nodeCount.reserve(count);
+    m_nodeRange.reserve(count);
 }
 
 std::uint32_t Builder::storeNode(std::uint32_t token, std::uint32_t name, std::uint32_t key, std::uint8_t type,
                                  std::uint32_t first, std::uint32_t count)
 {
     const std::uint32_t node = nodeCount();
-    m_t.m_nodeToken.push_back(token);
-    m_t.m_nodeName.push_back(name);
-    m_t.m_nodeKey.push_back(key);
-    m_t.m_nodeParent.push_back(kNoNode);
+    m_t.m_nodes.push_back(FieldTrees::JsonNode{token, name, key, kNoNode});
     m_t.m_nodeType.push_back(type);
-    m_nodeFirst.push_back(first);
-    m_nodeCount.push_back(count);
+    m_nodeRange.push_back(NodeRange{first, count});
     for (std::uint32_t c = first; c < first + count; ++c)
-        m_t.m_nodeParent[c] = node;
+        m_t.m_nodes[c].parent = node;
     return node;
 }
 
@@ -440,7 +447,7 @@ std::uint32_t Builder::storeNode(std::uint32_t token, std::uint32_t name, std::u
 std::string_view Builder::nodeName(std::uint32_t n, std::string& scratch) const
 {
     if (nameIsText(n))
-        return m_texts.text(m_t.m_nodeName[n]);
+        return m_texts.text(m_t.m_nodes[n].name);
     scratch.clear();
     m_t.appendJsonName(n, scratch);
     return scratch;
@@ -449,7 +456,7 @@ std::string_view Builder::nodeName(std::uint32_t n, std::string& scratch) const
 std::string_view Builder::nodeKey(std::uint32_t n, std::string& scratch) const
 {
     if (keyIsText(n))
-        return m_texts.text(m_t.m_nodeKey[n]);
+        return m_texts.text(m_t.m_nodes[n].key);
     scratch.clear();
     m_t.appendJsonKey(n, scratch);
     return scratch;
@@ -458,14 +465,14 @@ std::string_view Builder::nodeKey(std::uint32_t n, std::string& scratch) const
 TextId Builder::nodeKeyId(std::uint32_t n)
 {
     if (keyIsText(n))
-        return m_t.m_nodeKey[n];
+        return m_t.m_nodes[n].key;
     return m_texts.intern(nodeKey(n, m_scratchA));
 }
 
 TextId Builder::lastScalarElementType(std::uint32_t array) const
 {
-    const std::uint32_t first = m_nodeFirst[array];
-    for (std::uint32_t c = first + m_nodeCount[array]; c > first; --c) {
+    const std::uint32_t first = m_nodeRange[array].first;
+    for (std::uint32_t c = first + m_nodeRange[array].count; c > first; --c) {
         const TextId type = nodeType(c - 1);
         if (type == kNumber || type == kString)
             return type;

@@ -167,8 +167,8 @@ private:
     // ---- JSON nodes (FieldJsonTree.cpp)
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(m_t.m_nodeType.size()); }
     TextId nodeType(std::uint32_t n) const { return m_t.m_nodeType[n]; }
-    bool nameIsText(std::uint32_t n) const { return (m_t.m_nodeName[n] & kElementName) == 0; }
-    bool keyIsText(std::uint32_t n) const { return (m_t.m_nodeKey[n] & kDerivedKey) == 0; }
+    bool nameIsText(std::uint32_t n) const { return (m_t.m_nodes[n].name & kElementName) == 0; }
+    bool keyIsText(std::uint32_t n) const { return (m_t.m_nodes[n].key & kDerivedKey) == 0; }
     // The node's name as text (element names put together into `scratch`).
     std::string_view nodeName(std::uint32_t n, std::string& scratch) const;
     std::string_view nodeKey(std::uint32_t n, std::string& scratch) const;
@@ -200,7 +200,18 @@ private:
         std::vector<BeanKid> beanKids;
         std::vector<RowPair> pairs;
     };
+    // How the children of an object and its bean-side copy came out, replayed for every object
+    // of the same shape under the same key (the elements of an array): which member faces
+    // which bean-side field, with what marks. Members and bean-side copies are kept as their
+    // index among the object's members.
+    struct Plan {
+        std::vector<std::uint32_t> signature;
+        std::vector<RowPair> pairs;
+    };
+    bool signatureOf(const RowPair& pair, std::vector<std::uint32_t>& out) const;
     void fillChildren(FieldRow row, const RowPair& pair, std::size_t depth);
+    void emitChildren(FieldRow row, const RowPair& pair, Level& level, std::size_t depth, std::size_t jsonCount,
+                      std::size_t beanCount);
     void alignChildren(const RowPair& pair, Level& level);
     void sortJsonKids(std::uint32_t node, std::vector<std::uint32_t>& kids);
     void sortBeanKids(const BeanKid& parent, std::vector<BeanKid>& kids);
@@ -217,8 +228,10 @@ private:
     std::string m_apiName;
     TextId m_rootKey = kUnset;
     // Phase one's child ranges of the JSON nodes.
-    std::vector<std::uint32_t> m_nodeFirst;
-    std::vector<std::uint32_t> m_nodeCount;
+    struct NodeRange {
+        std::uint32_t first, count;
+    };
+    BigArray<NodeRange> m_nodeRange;
     std::uint32_t m_topFirst = 0;
     std::uint32_t m_topCount = 0;
     // Property rows already made, per key: the index of the first (one per property of the
@@ -227,6 +240,8 @@ private:
     // The order of names as ranks over the interned texts (equal ranks: equal in that order).
     std::vector<std::uint32_t> m_rank;
     std::vector<std::unique_ptr<Level>> m_levels;
+    std::vector<std::unique_ptr<Plan>> m_plans;  // by key
+    std::vector<std::uint32_t> m_signature;
     std::string m_scratchA, m_scratchB;
     // Top-level pairs whose bean side grew more children than the JSON side somewhere.
     bool m_uneven = false;

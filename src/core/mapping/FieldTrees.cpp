@@ -153,11 +153,35 @@ FieldTreesPtr FieldTrees::empty(std::uint64_t revision)
     return trees;
 }
 
+FieldTreesPtr FieldTrees::rebuild(FieldTreesPtr previous, SharedText body, std::string_view apiName,
+                                  const QEProject* project, std::uint64_t revision)
+{
+    return build(std::move(body), apiName, project, revision, Stage::Aligned, std::move(previous));
+}
+
 FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const QEProject* project,
                                 std::uint64_t revision, Stage stage)
 {
+    return build(std::move(body), apiName, project, revision, stage, nullptr);
+}
+
+FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const QEProject* project,
+                                std::uint64_t revision, Stage stage, FieldTreesPtr previous)
+{
     try {
         std::shared_ptr<FieldTrees> trees(new FieldTrees());
+        if (previous && previous.use_count() == 1) {
+            // The last holder lets go of it: its arrays are taken over, emptied, their capacity
+            // kept. (Snapshots are only ever made here, never as const objects.)
+            auto& old = const_cast<FieldTrees&>(*previous);
+            trees->m_nodes.swap(old.m_nodes);
+            trees->m_nodeType.swap(old.m_nodeType);
+            trees->m_rows.swap(old.m_rows);
+            trees->m_nodes.clear();
+            trees->m_nodeType.clear();
+            trees->m_rows.clear();
+        }
+        previous.reset();
         trees->m_revision = revision;
         if (body.empty())
             return trees;
@@ -186,11 +210,11 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 
 std::size_t FieldTrees::childCount(FieldRow row, FieldSide side) const
 {
-    if (m_rowFlags[row] & kUneven) {
+    if (m_rows[row].flags & kUneven) {
         const auto& counts = m_unevenRows.at(row);
         return side == FieldSide::Json ? counts.first : counts.second;
     }
-    return hasField(row, side) ? m_rowCount[row] : 0;
+    return hasField(row, side) ? m_rows[row].count : 0;
 }
 
 bool FieldTrees::hasField(FieldRow row, FieldSide side) const noexcept
@@ -219,12 +243,12 @@ FieldRefList FieldTrees::topFields(FieldSide side) const
 
 void FieldTrees::appendJsonName(std::uint32_t node, std::string& out) const
 {
-    const std::uint32_t name = m_nodeName[node];
+    const std::uint32_t name = m_nodes[node].name;
     if (!(name & kElementName)) {
         out.append(m_texts->text(name));
         return;
     }
-    const std::uint32_t parent = m_nodeParent[node];
+    const std::uint32_t parent = m_nodes[node].parent;
     std::string array;
     if (parent == kNoNode)
         array = m_texts->text(kRootName);
@@ -235,7 +259,7 @@ void FieldTrees::appendJsonName(std::uint32_t node, std::string& out) const
 
 void FieldTrees::appendJsonKey(std::uint32_t node, std::string& out) const
 {
-    const std::uint32_t key = m_nodeKey[node];
+    const std::uint32_t key = m_nodes[node].key;
     if (!(key & kDerivedKey)) {
         out.append(m_texts->text(key));
         return;
@@ -249,15 +273,15 @@ void FieldTrees::appendJsonKey(std::uint32_t node, std::string& out) const
 std::uint32_t FieldTrees::jsonParentKey(std::uint32_t node) const noexcept
 {
     // A member's parent key is its object's key; an element's is that of the array around it.
-    for (std::uint32_t parent = m_nodeParent[node]; parent != kNoNode; parent = m_nodeParent[parent])
+    for (std::uint32_t parent = m_nodes[node].parent; parent != kNoNode; parent = m_nodes[parent].parent)
         if (m_nodeType[parent] == kObject)
-            return m_nodeKey[parent];
+            return m_nodes[parent].key;
     return kUnset;
 }
 
 void FieldTrees::appendJsonValue(std::uint32_t node, std::string& out) const
 {
-    const char* token = m_body.str().data() + m_nodeToken[node];
+    const char* token = m_body.str().data() + m_nodes[node].token;
     switch (m_nodeType[node]) {
         case kString:
             appendJsonString(out, token);
@@ -318,7 +342,7 @@ std::string_view FieldTrees::fieldType(FieldRow row, FieldSide side) const noexc
     if (src == kAbsent)
         return {};
     if (side == FieldSide::Bean)
-        return m_texts->text(m_rowBeanType[row]);
+        return m_texts->text(m_rows[row].beanType);
     if (src == kPlaceholder)
         return m_texts->text(kEmpty);
     return m_texts->text(m_nodeType[src]);
@@ -326,7 +350,7 @@ std::string_view FieldTrees::fieldType(FieldRow row, FieldSide side) const noexc
 
 FieldText FieldTrees::fieldTypeText(FieldRow row, FieldSide side) const
 {
-    if (!hasField(row, side) || (side == FieldSide::Bean && m_rowBeanType[row] == kUnset))
+    if (!hasField(row, side) || (side == FieldSide::Bean && m_rows[row].beanType == kUnset))
         return {};
     return FieldText(fieldType(row, side));
 }
@@ -378,7 +402,7 @@ FieldText FieldTrees::beanName(FieldRow row, FieldSide side) const
 {
     if (side == FieldSide::Json || !hasField(row, side))
         return {};
-    const TextId name = m_rowBeanName[row];
+    const TextId name = m_rows[row].beanName;
     if (name == kUnset)
         return {};
     return FieldText(m_texts->text(name));
@@ -388,12 +412,12 @@ std::int64_t FieldTrees::linkStatus(FieldRow row, FieldSide side) const noexcept
 {
     if (side == FieldSide::Json || !hasField(row, side))
         return 0;
-    return m_rowFlags[row] & kStatusMask;
+    return m_rows[row].flags & kStatusMask;
 }
 
 bool FieldTrees::fromProperty(FieldRow row, FieldSide side) const noexcept
 {
-    return side == FieldSide::Bean && hasField(row, side) && (m_rowFlags[row] & kFromProperty) != 0;
+    return side == FieldSide::Bean && hasField(row, side) && (m_rows[row].flags & kFromProperty) != 0;
 }
 
 // ---------------------------------------------------------------- FieldRef

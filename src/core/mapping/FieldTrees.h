@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mapping/BigArray.h"
 #include "util/SharedText.h"
 
 namespace vantor {
@@ -125,6 +126,10 @@ public:
     // empty trees and a diagnostic line.
     static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
                                std::uint64_t revision, Stage stage = Stage::Aligned);
+    // The same, reusing the memory of `previous` when nobody else holds it any more: the new
+    // trees are laid out where the old ones were, without fresh pages for every rebuild.
+    static FieldTreesPtr rebuild(FieldTreesPtr previous, SharedText body, std::string_view apiName,
+                                 const QEProject* project, std::uint64_t revision);
     // Empty trees.
     static FieldTreesPtr empty(std::uint64_t revision);
 
@@ -139,25 +144,25 @@ public:
     // Whether the body was one JSON object or array (its trees may still be empty: "[]").
     bool isJson() const noexcept { return m_isJson; }
     // Rows in all, both sides.
-    std::size_t rowCount() const noexcept { return m_rowParent.size(); }
+    std::size_t rowCount() const noexcept { return m_rows.size(); }
 
     // ---- Structure, all in constant time. Top-level rows are rows 0 .. topCount()-1.
     std::size_t topCount() const noexcept { return m_topCount; }
     // The parent row, or kNoFieldRow at the top level.
-    FieldRow parentRow(FieldRow row) const noexcept { return m_rowParent[row]; }
+    FieldRow parentRow(FieldRow row) const noexcept { return m_rows[row].parent; }
     // The row's index among its siblings (among the top-level rows for a top-level row).
     std::size_t rowInParent(FieldRow row) const noexcept
     {
-        const FieldRow parent = m_rowParent[row];
-        return parent == kNoFieldRow ? row : row - m_rowFirst[parent];
+        const FieldRow parent = m_rows[row].parent;
+        return parent == kNoFieldRow ? row : row - m_rows[parent].first;
     }
     // Children of the row on one side; they are rows childRow(row, 0) .. childRow(row, n-1).
     std::size_t childCount(FieldRow row, FieldSide side) const;
     // Children of the row on either side (the larger count).
-    std::size_t childRowCount(FieldRow row) const noexcept { return m_rowCount[row]; }
+    std::size_t childRowCount(FieldRow row) const noexcept { return m_rows[row].count; }
     FieldRow childRow(FieldRow row, std::size_t index) const noexcept
     {
-        return m_rowFirst[row] + static_cast<FieldRow>(index);
+        return m_rows[row].first + static_cast<FieldRow>(index);
     }
     // Whether the row holds a field on that side.
     bool hasField(FieldRow row, FieldSide side) const noexcept;
@@ -185,6 +190,8 @@ public:
 private:
     friend class fieldtree::Builder;
     FieldTrees();
+    static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
+                               std::uint64_t revision, Stage stage, FieldTreesPtr previous);
 
     // Where a row's field comes from (m_rowJson, m_rowBean): a JSON node, a property row
     // template (bean side), a placeholder, or nothing.
@@ -203,7 +210,7 @@ private:
     // The JSON node or property row a field repeats (see kAbsent...).
     std::uint32_t source(FieldRow row, FieldSide side) const noexcept
     {
-        return side == FieldSide::Json ? m_rowJson[row] : m_rowBean[row];
+        return side == FieldSide::Json ? m_rows[row].json : m_rows[row].bean;
     }
 
     std::uint64_t m_revision = 0;
@@ -211,24 +218,23 @@ private:
     bool m_isJson = false;
     std::unique_ptr<fieldtree::TextTable> m_texts;
 
-    // JSON nodes: the value token's offset in the body, name, key, parent node and type.
-    std::vector<std::uint32_t> m_nodeToken;
-    std::vector<std::uint32_t> m_nodeName;
-    std::vector<std::uint32_t> m_nodeKey;
-    std::vector<std::uint32_t> m_nodeParent;
-    std::vector<std::uint8_t> m_nodeType;
+    // JSON nodes: the value token's offset in the body, name, key and parent node; their types.
+    struct JsonNode {
+        std::uint32_t token, name, key, parent;
+    };
+    BigArray<JsonNode> m_nodes;
+    BigArray<std::uint8_t> m_nodeType;
     std::vector<PropertyRow> m_propertyRows;
 
-    // Rows.
+    // Rows: parent, first child and child count, the JSON field, the bean-side field with its
+    // type and Bean, link status and marks.
+    struct Row {
+        FieldRow parent, first;
+        std::uint32_t count, json, bean, beanType, beanName;
+        std::uint8_t flags;
+    };
     std::size_t m_topCount = 0;
-    std::vector<FieldRow> m_rowParent;
-    std::vector<FieldRow> m_rowFirst;
-    std::vector<std::uint32_t> m_rowCount;
-    std::vector<std::uint32_t> m_rowJson;
-    std::vector<std::uint32_t> m_rowBean;
-    std::vector<std::uint32_t> m_rowBeanType;
-    std::vector<std::uint32_t> m_rowBeanName;
-    std::vector<std::uint8_t> m_rowFlags;
+    BigArray<Row> m_rows;
     // Rows whose two sides have different numbers of children: (JSON count, bean-side count).
     std::unordered_map<FieldRow, std::pair<std::uint32_t, std::uint32_t>> m_unevenRows;
 };

@@ -185,6 +185,9 @@ private:
     std::shared_ptr<NetworkHeader> m_requestHeader;
     std::uint64_t m_logRevision = 0;
     FieldTreesPtr m_fieldTrees;
+    // The trees a reload replaced, kept until the rebuild that may lay the new ones out in their
+    // memory (when nobody else holds them by then).
+    FieldTreesPtr m_replacedTrees;
     std::uint64_t m_fieldTreesRevision = 1;
 };
 

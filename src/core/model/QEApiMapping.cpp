@@ -8,13 +8,14 @@ namespace vantor {
 FieldTreesPtr QEApi::fieldTrees()
 {
     if (!m_fieldTrees || m_fieldTrees->revision() != m_fieldTreesRevision) {
-        // Drop the old snapshot first: whoever still holds it keeps it, the Api does not need
-        // both in memory at once.
+        FieldTreesPtr previous = m_fieldTrees ? std::move(m_fieldTrees) : std::move(m_replacedTrees);
         m_fieldTrees.reset();
+        m_replacedTrees.reset();
         if (!m_selectedResult || m_selectedResult->responseBody().empty())
             m_fieldTrees = FieldTrees::empty(m_fieldTreesRevision);
         else
-            m_fieldTrees = FieldTrees::build(m_selectedResult->responseBody(), name(), m_project, m_fieldTreesRevision);
+            m_fieldTrees = FieldTrees::rebuild(std::move(previous), m_selectedResult->responseBody(), name(),
+                                               m_project, m_fieldTreesRevision);
     }
     return m_fieldTrees;
 }
@@ -31,11 +32,14 @@ FieldRefList QEApi::beanFields()
 
 void QEApi::clearMappingDatas()
 {
+    m_replacedTrees.reset();
     m_fieldTrees = FieldTrees::empty(m_fieldTreesRevision);
 }
 
 void QEApi::reloadMappingFields()
 {
+    if (m_fieldTrees)
+        m_replacedTrees = std::move(m_fieldTrees);
     m_fieldTrees.reset();
     ++m_fieldTreesRevision;
     if (AppContext* context = AppContext::currentOrNull())
