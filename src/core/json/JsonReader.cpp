@@ -25,6 +25,8 @@ namespace {
 constexpr std::size_t kReleaseAbove = std::size_t{64} << 20;
 // Scratch stacks above this many bytes are let go after use as well.
 constexpr std::size_t kScratchKeepBytes = std::size_t{8} << 20;
+// Strings from this size on are kept as shared texts.
+constexpr std::size_t kShareStringsFrom = 4096;
 // Objects up to this size look for repeated keys with a 64-bit filter over their hashes; larger
 // ones use a hash table, so an object with 100k members stays linear.
 constexpr std::size_t kSmallObjectMax = 24;
@@ -156,6 +158,15 @@ public:
     }
     void string(std::string_view, std::string_view text)
     {
+        if (text.size() >= kShareStringsFrom) {
+            // Held shared (and with room for a reader behind it): a response body kept in a
+            // workspace goes on into the model without another copy, and can be read in place.
+            std::string copy;
+            copy.reserve(text.size() + kJsonReadPadding);
+            copy.assign(text);
+            put([&] { return JsonValue::sharedString(SharedText(std::move(copy))); });
+            return;
+        }
         put([&] { return JsonValue(text); });
     }
     void number(std::string_view token)
