@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchResponses.h"
 #include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
@@ -30,47 +31,7 @@
 namespace {
 
 using namespace vantor;
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
-private:
-    std::uint64_t m_state;
-};
-
-const char* const kNames[] = {"Anna", "Bruno", "Chloé", "Dmitri", "Elif", "Farah", "Gustav", "Hana", "Ivan", "Jules"};
-const char* const kCities[] = {"Berlin", "Zürich", "Lisboa", "São Paulo", "Kraków", "Osaka"};
-const char* const kTags[] = {"admin", "beta", "premium", "trial", "verified", "legacy", "eu", "us"};
-
-// {"code":0,"message":"ok","data":{"page":1,"total":N,"items":[{user}, ...]}} of about `bytes`.
-std::string apiResponse(std::size_t bytes)
-{
-    Random r(42);
-    std::string out = R"({"code":0,"message":"ok","data":{"page":1,"total":0,"items":[)";
-    for (std::size_t i = 0; out.size() < bytes; ++i) {
-        if (i)
-            out += ',';
-        out += R"({"id":)" + std::to_string(100000 + i);
-        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
-        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
-        out += r.below(2) ? "true" : "false";
-        out += R"(,"score":)" + std::to_string(r.below(10000)) + "." + std::to_string(r.below(100));
-        out += R"(,"nickname":null,"address":{"street":"Main Street )" + std::to_string(r.below(500));
-        out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" + std::to_string(10000 + r.below(89999));
-        out += R"("},"tags":[")" + std::string(kTags[r.below(8)]) + R"(",")" + kTags[r.below(8)] + R"("]})";
-    }
-    out += "]}}";
-    return out;
-}
+using vantor::bench::apiResponse;
 
 std::string wideObject(std::size_t members)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 #include "mapping/FieldTreeBuilder.h"
 #include "model/QEField.h"
@@ -66,15 +67,16 @@ Builder::~Builder() = default;
 
 void Builder::rankNames()
 {
-    const std::size_t n = m_texts.size();
-    std::vector<TextId> ids(n);
-    std::iota(ids.begin(), ids.end(), 0);
-    std::sort(ids.begin(), ids.end(),
-              [&](TextId a, TextId b) { return compareNames(m_texts.text(a), m_texts.text(b)) < 0; });
-    m_rank.assign(n, 0);
+    std::vector<TextId> ids;
+    for (TextId id = 0; id < m_texts.size(); ++id)
+        if (m_texts.isName(id))
+            ids.push_back(id);
+    auto before = [&](TextId a, TextId b) { return compareNames(m_texts.text(a), m_texts.text(b)) < 0; };
+    std::sort(ids.begin(), ids.end(), before);
+    m_rank.assign(m_texts.size(), kUnranked);
     std::uint32_t rank = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && compareNames(m_texts.text(ids[i - 1]), m_texts.text(ids[i])) != 0)
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0 && before(ids[i - 1], ids[i]))
             ++rank;
         m_rank[ids[i]] = rank;
     }
@@ -85,7 +87,7 @@ int Builder::compareKids(const BeanKid& a, const BeanKid& b)
     const TextId x = kidName(a), y = kidName(b);
     if (x == y && x != kComposedName)
         return 0;
-    if (x < m_rank.size() && y < m_rank.size())
+    if (x < m_rank.size() && y < m_rank.size() && m_rank[x] != kUnranked && m_rank[y] != kUnranked)
         return m_rank[x] < m_rank[y] ? -1 : m_rank[x] > m_rank[y] ? 1 : 0;
     return compareNames(kidNameText(a, m_scratchA), kidNameText(b, m_scratchB));
 }
@@ -121,7 +123,7 @@ void Builder::sortJsonKids(std::uint32_t node, std::vector<std::uint32_t>& kids)
         return;
     std::vector<std::uint32_t> order;
     elementOrder(kids.size(), order);
-    const std::uint32_t first = m_nodeRange[node].first;
+    const std::uint32_t first = nodeFirst(node);
     for (std::size_t i = 0; i < kids.size(); ++i)
         kids[i] = first + order[i];
 }
@@ -177,10 +179,25 @@ FieldRow Builder::appendRow(FieldRow parent, const RowPair& pair)
     } else if (b.mode == BeanKid::Template) {
         source = kTemplate | b.origin;
     }
-    m_t.m_rows.push_back(FieldTrees::Row{parent, 0, 0, pair.json, source, type, b.beanName,
-                                         static_cast<std::uint8_t>((b.status & kStatusMask) |
-                                                                   (b.fromProperty ? kFromProperty : 0))});
+    const auto flags = static_cast<std::uint32_t>((b.status & kStatusMask) | (b.fromProperty ? kFromProperty : 0));
+    m_t.m_rows.push_back(FieldTrees::Row{parent, 0, 0, pair.json, source, marksIndex(type, b.beanName) | flags << 24});
     return row;
+}
+
+std::uint32_t Builder::marksIndex(TextId type, TextId beanName)
+{
+    if (type >= m_marksByType.size())
+        m_marksByType.resize(std::max<std::size_t>(type + 1, m_texts.size()));
+    auto& known = m_marksByType[type];
+    for (const auto& [name, index] : known)
+        if (name == beanName)
+            return index;
+    const auto index = static_cast<std::uint32_t>(m_t.m_marks.size());
+    if (index > FieldTrees::kMarksMask)
+        throw std::length_error("too many kinds of rows");
+    m_t.m_marks.push_back(FieldTrees::Marks{type, beanName});
+    known.emplace_back(beanName, index);
+    return index;
 }
 
 void Builder::buildRows(FieldTrees::Stage stage)
@@ -223,7 +240,7 @@ bool Builder::signatureOf(const RowPair& pair, std::vector<std::uint32_t>& out) 
         return false;
     out.clear();
     out.push_back(pair.bean.status);
-    const std::uint32_t first = m_nodeRange[node].first, count = m_nodeRange[node].count;
+    const std::uint32_t first = nodeFirst(node), count = m_nodeCounts[node];
     out.push_back(count);
     for (std::uint32_t c = first; c < first + count; ++c) {
         if (!nameIsText(c) || !keyIsText(c))
@@ -254,7 +271,7 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
             m_plans[key] = std::make_unique<Plan>();
         plan = m_plans[key].get();
         if (plan->signature == m_signature) {
-            const std::uint32_t first = m_nodeRange[pair.json].first;
+            const std::uint32_t first = nodeFirst(pair.json);
             for (RowPair p : plan->pairs) {
                 if (isNode(p.json))
                     p.json += first;
@@ -268,8 +285,8 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
     }
 
     if (isNode(pair.json)) {
-        const std::uint32_t first = m_nodeRange[pair.json].first;
-        for (std::uint32_t c = first; c < first + m_nodeRange[pair.json].count; ++c)
+        const std::uint32_t first = nodeFirst(pair.json);
+        for (std::uint32_t c = first; c < first + m_nodeCounts[pair.json]; ++c)
             level.jsonKids.push_back(c);
     }
     beanChildren(pair.bean, level.beanKids);
@@ -280,7 +297,7 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
         if (plan) {
             plan->signature = m_signature;
             plan->pairs = level.pairs;
-            const std::uint32_t first = m_nodeRange[pair.json].first;
+            const std::uint32_t first = nodeFirst(pair.json);
             for (RowPair& p : plan->pairs) {
                 if (isNode(p.json))
                     p.json -= first;
@@ -315,7 +332,7 @@ void Builder::emitChildren(FieldRow row, const RowPair& pair, Level& level, std:
     m_t.m_rows[row].first = first;
     m_t.m_rows[row].count = static_cast<std::uint32_t>(level.pairs.size());
     if (pair.json != kAbsent && pair.bean.mode != BeanKid::Absent && jsonCount != beanCount) {
-        m_t.m_rows[row].flags |= kUneven;
+        m_t.m_rows[row].marks |= std::uint32_t{kUneven} << 24;
         m_t.m_unevenRows.emplace(row, std::make_pair(static_cast<std::uint32_t>(jsonCount),
                                                      static_cast<std::uint32_t>(beanCount)));
         if (beanCount > jsonCount)
@@ -325,7 +342,7 @@ void Builder::emitChildren(FieldRow row, const RowPair& pair, Level& level, std:
         appendRow(row, p);
     for (std::size_t i = 0; i < level.pairs.size(); ++i) {
         const RowPair& p = level.pairs[i];
-        const bool jsonKids = isNode(p.json) && m_nodeRange[p.json].count > 0;
+        const bool jsonKids = isNode(p.json) && m_nodeCounts[p.json] > 0;
         const bool beanKids = p.bean.mode == BeanKid::Ruled || p.bean.mode == BeanKid::ArrayChild;
         if (jsonKids || beanKids)
             fillChildren(first + static_cast<FieldRow>(i), p, depth + 1);

@@ -40,7 +40,7 @@ BeanIndex::BeanIndex(const QEProject* project, TextTable& texts) : m_texts(texts
     for (std::size_t i = 0; i < beans.size(); ++i) {
         for (const auto& property : beans[i]->properties()) {
             PropertyInfo p{};
-            p.name = internOptional(texts, property->fieldName());
+            p.name = property->fieldName().isSet() ? texts.internName(property->fieldName().view()) : kUnset;
             p.beanName = internOptional(texts, property->beanName());
             const TextId type = internOptional(texts, property->fieldType());
             p.isArray = type == kArray;
@@ -175,8 +175,8 @@ void Builder::beanChildren(const BeanKid& field, std::vector<BeanKid>& out)
     if (field.mode != BeanKid::Ruled && field.mode != BeanKid::ArrayChild)
         return;
     const std::uint32_t node = field.origin;
-    const std::uint32_t first = m_nodeRange[node].first;
-    const std::uint32_t count = m_nodeRange[node].count;
+    const std::uint32_t first = nodeFirst(node);
+    const std::uint32_t count = m_nodeCounts[node];
     const TextId key = field.ruleKey;
 
     if (field.mode == BeanKid::ArrayChild) {

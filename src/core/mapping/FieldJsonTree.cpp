@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "json/JsonWalk.h"
@@ -13,10 +14,11 @@ namespace vantor::fieldtree {
 namespace {
 
 constexpr std::size_t kTextBlock = 64 * 1024;
-// The trees of a response are rebuilt after every change of its Beans and mappings. The parser's
-// buffers (a few bytes for every structural character) are kept for the next rebuild up to this
-// size: next to the trees they are small, and setting them up again would cost a third more.
-constexpr std::size_t kKeepParserUpTo = std::size_t{1} << 30;
+// The parser's buffers (four bytes for every structural character) are kept for the next
+// rebuild after bodies up to this size. Above it they are let go as soon as the JSON nodes are
+// read, before the rows are laid out: the peak of a large rebuild then holds the parser or the
+// rows, never both, at the price of setting the parser up again next time.
+constexpr std::size_t kKeepParserUpTo = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -58,10 +60,49 @@ void appendElementName(std::string& out, std::string_view arrayName, std::uint32
 
 TextTable::TextTable()
 {
+    // A seed of this table's own: a body cannot be made of keys that collide on purpose.
+    m_seed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)) ^
+             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    m_slots.assign(1024, 0);
     // In the order of the fixed ids.
     m_texts.emplace_back();
+    m_hashes.push_back(0);
     for (std::string_view word : {"Object", "Array", "String", "Number", "Null", "Empty", "_root_", ""})
-        intern(word);
+        internName(word);
+}
+
+std::uint32_t TextTable::hash(std::string_view text) const noexcept
+{
+    auto mix = [](std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+        return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::uint64_t h = m_seed ^ (n * 0x9E3779B97F4A7C15ull);
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = mix(h ^ w, 0xa0761d6478bd642full);
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        tail |= std::uint64_t{p[i]} << (8 * i);
+    h = mix(h ^ tail, 0xe7037ed1a0b428dbull);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+void TextTable::grow()
+{
+    std::vector<std::uint32_t> slots(m_slots.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (TextId id = 1; id < m_texts.size(); ++id) {
+        std::size_t i = m_hashes[id] & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = id + 1;
+    }
+    m_slots.swap(slots);
 }
 
 const char* TextTable::store(std::string_view text)
@@ -86,13 +127,29 @@ const char* TextTable::store(std::string_view text)
 
 TextId TextTable::intern(std::string_view text)
 {
-    auto it = m_lookup.find(text);
-    if (it != m_lookup.end())
-        return it->second;
-    const std::string_view kept(store(text), text.size());
+    const std::uint32_t h = hash(text);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = h & mask;
+    for (std::uint32_t slot; (slot = m_slots[i]) != 0; i = (i + 1) & mask) {
+        const TextId id = slot - 1;
+        if (m_hashes[id] == h && m_texts[id] == text)
+            return id;
+    }
     const auto id = static_cast<TextId>(m_texts.size());
-    m_texts.push_back(kept);
-    m_lookup.emplace(kept, id);
+    m_texts.emplace_back(store(text), text.size());
+    m_hashes.push_back(h);
+    m_slots[i] = id + 1;
+    if (m_texts.size() * 2 > m_slots.size())
+        grow();
+    return id;
+}
+
+TextId TextTable::internName(std::string_view text)
+{
+    const TextId id = intern(text);
+    if (m_isName.size() <= id)
+        m_isName.resize(id + 1);
+    m_isName[id] = true;
     return id;
 }
 
@@ -106,7 +163,9 @@ TextId TextTable::join(TextId key, std::string_view name)
 
 void TextTable::dropLookup()
 {
-    decltype(m_lookup)().swap(m_lookup);
+    std::vector<std::uint32_t>().swap(m_slots);
+    std::vector<std::uint32_t>().swap(m_hashes);
+    std::vector<bool>().swap(m_isName);
     std::string().swap(m_scratch);
 }
 
@@ -157,7 +216,7 @@ public:
         if (i >= shape.names.size())
             shape.names.resize(i + 1);
         ShapeName& entry = shape.names[i];
-        entry.name = m_b.m_texts.intern(name);
+        entry.name = m_b.m_texts.internName(name);
         entry.key = m_b.m_texts.join(o.key, name);
         entry.raw = m_b.m_texts.text(entry.name);
         m_pendingName = entry.name;
@@ -427,16 +486,18 @@ void Builder::reserveNodes(std::size_t count)
 {
     m_t.m_nodes.reserve(count);
     m_t.m_nodeType.reserve(count);
-    m_nodeRange.reserve(count);
+    m_nodeCounts.reserve(count);
 }
 
 std::uint32_t Builder::storeNode(std::uint32_t token, std::uint32_t name, std::uint32_t key, std::uint8_t type,
                                  std::uint32_t first, std::uint32_t count)
 {
     const std::uint32_t node = nodeCount();
-    m_t.m_nodes.push_back(FieldTrees::JsonNode{token, name, key, kNoNode});
+    // A container has no token of its own to show; its slot holds its first child.
+    const bool container = type == kObject || type == kArray;
+    m_t.m_nodes.push_back(FieldTrees::JsonNode{container ? first : token, name, key, kNoNode});
     m_t.m_nodeType.push_back(type);
-    m_nodeRange.push_back(NodeRange{first, count});
+    m_nodeCounts.push_back(count);
     for (std::uint32_t c = first; c < first + count; ++c)
         m_t.m_nodes[c].parent = node;
     return node;
@@ -471,8 +532,8 @@ TextId Builder::nodeKeyId(std::uint32_t n)
 
 TextId Builder::lastScalarElementType(std::uint32_t array) const
 {
-    const std::uint32_t first = m_nodeRange[array].first;
-    for (std::uint32_t c = first + m_nodeRange[array].count; c > first; --c) {
+    const std::uint32_t first = nodeFirst(array);
+    for (std::uint32_t c = first + m_nodeCounts[array]; c > first; --c) {
         const TextId type = nodeType(c - 1);
         if (type == kNumber || type == kString)
             return type;

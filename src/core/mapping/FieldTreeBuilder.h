@@ -60,6 +60,9 @@ class TextTable final {
 public:
     TextTable();
     TextId intern(std::string_view text);
+    // The same for a text that names a field: names are put in order, other texts never are.
+    TextId internName(std::string_view text);
+    bool isName(TextId id) const noexcept { return id < m_isName.size() && m_isName[id]; }
     // "%@/%@" of a key and a name; an unset key formats as "(null)".
     TextId join(TextId key, std::string_view name);
     std::string_view text(TextId id) const noexcept { return m_texts[id]; }
@@ -73,17 +76,20 @@ public:
     void dropLookup();
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
     const char* store(std::string_view text);
+    std::uint32_t hash(std::string_view text) const noexcept;
+    void grow();
 
     std::vector<std::string_view> m_texts;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_cursor = nullptr;
     std::size_t m_left = 0;
-    std::unordered_map<std::string_view, TextId, Hash, std::equal_to<>> m_lookup;
+    // The lookup: an open-addressing table of ids (plus one; 0 is free) and the hash of each
+    // text. Hundreds of thousands of keys (an object with as many members) stay cheap.
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_hashes;
+    std::uint64_t m_seed = 0;
+    std::vector<bool> m_isName;
     std::string m_scratch;
 };
 
@@ -167,6 +173,7 @@ private:
     // ---- JSON nodes (FieldJsonTree.cpp)
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(m_t.m_nodeType.size()); }
     TextId nodeType(std::uint32_t n) const { return m_t.m_nodeType[n]; }
+    std::uint32_t nodeFirst(std::uint32_t n) const { return m_t.m_nodes[n].token; }
     bool nameIsText(std::uint32_t n) const { return (m_t.m_nodes[n].name & kElementName) == 0; }
     bool keyIsText(std::uint32_t n) const { return (m_t.m_nodes[n].key & kDerivedKey) == 0; }
     // The node's name as text (element names put together into `scratch`).
@@ -221,6 +228,7 @@ private:
     bool isBeanType(TextId type) const { return m_beans.isBeanName(type); }
     void rankNames();
     FieldRow appendRow(FieldRow parent, const RowPair& pair);
+    std::uint32_t marksIndex(TextId type, TextId beanName);
 
     FieldTrees& m_t;
     TextTable& m_texts;
@@ -228,16 +236,18 @@ private:
     std::string m_apiName;
     TextId m_rootKey = kUnset;
     // Phase one's child ranges of the JSON nodes.
-    struct NodeRange {
-        std::uint32_t first, count;
-    };
-    BigArray<NodeRange> m_nodeRange;
+    // The child count of every JSON node while building (its first child is kept in the node).
+    BigArray<std::uint32_t> m_nodeCounts;
+    // The index of each (type, beanName) pair of the rows' marks, by type.
+    std::vector<std::vector<std::pair<TextId, std::uint32_t>>> m_marksByType;
     std::uint32_t m_topFirst = 0;
     std::uint32_t m_topCount = 0;
     // Property rows already made, per key: the index of the first (one per property of the
     // key's Bean, in order).
     std::unordered_map<TextId, std::uint32_t> m_propertyRowsByKey;
-    // The order of names as ranks over the interned texts (equal ranks: equal in that order).
+    // The order of names as ranks over the interned names (equal ranks: equal in that order);
+    // kUnranked for other texts and for names interned later.
+    static constexpr std::uint32_t kUnranked = 0xFFFFFFFFu;
     std::vector<std::uint32_t> m_rank;
     std::vector<std::unique_ptr<Level>> m_levels;
     std::vector<std::unique_ptr<Plan>> m_plans;  // by key

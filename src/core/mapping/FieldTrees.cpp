@@ -210,7 +210,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 
 std::size_t FieldTrees::childCount(FieldRow row, FieldSide side) const
 {
-    if (m_rows[row].flags & kUneven) {
+    if (rowFlags(row) & kUneven) {
         const auto& counts = m_unevenRows.at(row);
         return side == FieldSide::Json ? counts.first : counts.second;
     }
@@ -342,7 +342,7 @@ std::string_view FieldTrees::fieldType(FieldRow row, FieldSide side) const noexc
     if (src == kAbsent)
         return {};
     if (side == FieldSide::Bean)
-        return m_texts->text(m_rows[row].beanType);
+        return m_texts->text(rowMarks(row).type);
     if (src == kPlaceholder)
         return m_texts->text(kEmpty);
     return m_texts->text(m_nodeType[src]);
@@ -350,7 +350,7 @@ std::string_view FieldTrees::fieldType(FieldRow row, FieldSide side) const noexc
 
 FieldText FieldTrees::fieldTypeText(FieldRow row, FieldSide side) const
 {
-    if (!hasField(row, side) || (side == FieldSide::Bean && m_rows[row].beanType == kUnset))
+    if (!hasField(row, side) || (side == FieldSide::Bean && rowMarks(row).type == kUnset))
         return {};
     return FieldText(fieldType(row, side));
 }
@@ -402,7 +402,7 @@ FieldText FieldTrees::beanName(FieldRow row, FieldSide side) const
 {
     if (side == FieldSide::Json || !hasField(row, side))
         return {};
-    const TextId name = m_rows[row].beanName;
+    const TextId name = rowMarks(row).beanName;
     if (name == kUnset)
         return {};
     return FieldText(m_texts->text(name));
@@ -412,12 +412,12 @@ std::int64_t FieldTrees::linkStatus(FieldRow row, FieldSide side) const noexcept
 {
     if (side == FieldSide::Json || !hasField(row, side))
         return 0;
-    return m_rows[row].flags & kStatusMask;
+    return rowFlags(row) & kStatusMask;
 }
 
 bool FieldTrees::fromProperty(FieldRow row, FieldSide side) const noexcept
 {
-    return side == FieldSide::Bean && hasField(row, side) && (m_rows[row].flags & kFromProperty) != 0;
+    return side == FieldSide::Bean && hasField(row, side) && (rowFlags(row) & kFromProperty) != 0;
 }
 
 // ---------------------------------------------------------------- FieldRef

@@ -218,7 +218,8 @@ private:
     bool m_isJson = false;
     std::unique_ptr<fieldtree::TextTable> m_texts;
 
-    // JSON nodes: the value token's offset in the body, name, key and parent node; their types.
+    // JSON nodes: for a scalar the offset of its token in the body, for a container its first
+    // child (while building); name, key and parent node; their types.
     struct JsonNode {
         std::uint32_t token, name, key, parent;
     };
@@ -226,13 +227,20 @@ private:
     BigArray<std::uint8_t> m_nodeType;
     std::vector<PropertyRow> m_propertyRows;
 
-    // Rows: parent, first child and child count, the JSON field, the bean-side field with its
-    // type and Bean, link status and marks.
+    // Rows: parent, first child and child count, the JSON field, the bean-side field, and the
+    // bean-side field's marks: its type and Bean as an index into m_marks (few distinct pairs
+    // exist), with link status and flags in the top byte.
     struct Row {
         FieldRow parent, first;
-        std::uint32_t count, json, bean, beanType, beanName;
-        std::uint8_t flags;
+        std::uint32_t count, json, bean, marks;
     };
+    struct Marks {
+        std::uint32_t type, beanName;
+    };
+    static constexpr std::uint32_t kMarksMask = 0x00FFFFFFu;
+    std::uint8_t rowFlags(FieldRow row) const noexcept { return static_cast<std::uint8_t>(m_rows[row].marks >> 24); }
+    const Marks& rowMarks(FieldRow row) const noexcept { return m_marks[m_rows[row].marks & kMarksMask]; }
+    std::vector<Marks> m_marks;
     std::size_t m_topCount = 0;
     BigArray<Row> m_rows;
     // Rows whose two sides have different numbers of children: (JSON count, bean-side count).
