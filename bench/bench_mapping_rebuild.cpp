@@ -244,16 +244,20 @@ int peakMode(std::size_t megabytes)
     const std::string& text = response(megabytes);
     MappedApi mapped(text, apiResponse(4096));
     mapped.api->clearMappingDatas();
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-    const long base = statusKb("VmRSS:");
-    mapped.rebuild();
-    const long peak = statusKb("VmHWM:");
-    if (std::getenv("VANTOR_BENCH_SMAPS"))
-        std::system(("grep -E 'AnonHuge|Rss' /proc/" + std::to_string(getpid()) + "/smaps_rollup").c_str());
     const double bodyMb = static_cast<double>(text.size()) / (1 << 20);
-    const double peakMb = static_cast<double>(peak - base) / 1024.0;
-    std::printf("body %.1f MB, rebuild peak %.1f MB above the loaded body, %.2fx the body\n", bodyMb, peakMb,
-                peakMb / bodyMb);
+    // The first build of the trees, then a rebuild of them (as after every mapping change); both
+    // against what the process held without any trees.
+    const long base = statusKb("VmRSS:");
+    for (const char* what : {"first build", "rebuild"}) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
+        mapped.rebuild();
+        const long peak = statusKb("VmHWM:");
+        if (std::getenv("VANTOR_BENCH_SMAPS"))
+            std::system(("grep -E 'AnonHuge|Rss' /proc/" + std::to_string(getpid()) + "/smaps_rollup").c_str());
+        const double peakMb = static_cast<double>(peak - base) / 1024.0;
+        std::printf("body %.1f MB, %s peak %.1f MB above the process without trees, %.2fx the body\n", bodyMb,
+                    what, peakMb, peakMb / bodyMb);
+    }
     return 0;
 }
 

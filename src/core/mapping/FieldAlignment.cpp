@@ -180,7 +180,8 @@ FieldRow Builder::appendRow(FieldRow parent, const RowPair& pair)
         source = kTemplate | b.origin;
     }
     const auto flags = static_cast<std::uint32_t>((b.status & kStatusMask) | (b.fromProperty ? kFromProperty : 0));
-    m_t.m_rows.push_back(FieldTrees::Row{parent, 0, 0, pair.json, source, marksIndex(type, b.beanName) | flags << 24});
+    const std::uint32_t marks = b.marks != kNoNode ? b.marks : marksIndex(type, b.beanName);
+    m_t.m_rows.push_back(FieldTrees::Row{parent, 0, 0, pair.json, source, marks | flags << 24});
     return row;
 }
 
@@ -297,6 +298,12 @@ void Builder::fillChildren(FieldRow row, const RowPair& pair, std::size_t depth)
         if (plan) {
             plan->signature = m_signature;
             plan->pairs = level.pairs;
+            for (RowPair& p : plan->pairs) {
+                const TextId type = p.bean.mode == BeanKid::Absent        ? kUnset
+                                    : p.bean.mode == BeanKid::Placeholder ? kEmpty
+                                                                          : p.bean.type;
+                p.bean.marks = marksIndex(type, p.bean.beanName);
+            }
             const std::uint32_t first = nodeFirst(pair.json);
             for (RowPair& p : plan->pairs) {
                 if (isNode(p.json))

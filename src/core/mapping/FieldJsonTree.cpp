@@ -15,10 +15,13 @@ namespace {
 
 constexpr std::size_t kTextBlock = 64 * 1024;
 // The parser's buffers (four bytes for every structural character) are kept for the next
-// rebuild after bodies up to this size. Above it they are let go as soon as the JSON nodes are
-// read, before the rows are laid out: the peak of a large rebuild then holds the parser or the
-// rows, never both, at the price of setting the parser up again next time.
+// build after bodies up to this size. Above it they are let go as soon as the JSON nodes are
+// read, before the rows are laid out: the peak of a large build then holds the parser or the
+// rows, never both.
 constexpr std::size_t kKeepParserUpTo = std::size_t{16} << 20;
+// A rebuild of trees that existed before (a mapping session rebuilds after every change) keeps
+// them for bodies up to this size: setting them up again would cost a tenth of the rebuild.
+constexpr std::size_t kKeepParserForRebuildsUpTo = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -54,6 +57,29 @@ void appendElementName(std::string& out, std::string_view arrayName, std::uint32
         out.append(padded - length, '0');
     out.append(digits, length);
     out.push_back(']');
+}
+
+// Equal texts, compared inline: member names are short and compared once for every member.
+inline bool sameText(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n >= 8 && n <= 16) {
+        std::uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a.data(), 8);
+        std::memcpy(&y0, b.data(), 8);
+        std::memcpy(&x1, a.data() + n - 8, 8);
+        std::memcpy(&y1, b.data() + n - 8, 8);
+        return x0 == y0 && x1 == y1;
+    }
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 // ---------------------------------------------------------------- texts
@@ -208,7 +234,7 @@ public:
         Open& o = m_open.back();
         Shape& shape = *o.shape;
         const std::size_t i = o.members++;
-        if (i < shape.names.size() && shape.names[i].raw == name) {
+        if (i < shape.names.size() && sameText(shape.names[i].raw, name)) {
             m_pendingName = shape.names[i].name;
             m_pendingKey = shape.names[i].key;
             return;
@@ -464,7 +490,7 @@ private:
     TextId m_pendingKey = kUnset;
 };
 
-bool Builder::buildJsonTree()
+bool Builder::buildJsonTree(bool rebuild)
 {
     const std::string& body = m_t.m_body.str();
     std::string message;
@@ -476,7 +502,7 @@ bool Builder::buildJsonTree()
             JsonTreeVisitor visitor(*this, text.data());
             return jsonwalk::walkPadded(state, text, capacity, visitor, message);
         },
-        kKeepParserUpTo);
+        rebuild ? kKeepParserForRebuildsUpTo : kKeepParserUpTo);
     if (!ok)
         vlog("JSON not read: " + message);
     return ok;

@@ -144,6 +144,8 @@ struct BeanKid {
     std::uint8_t status = 0;
     bool fromProperty = false;
     bool elementsFromProperty = false;
+    // The row's marks index (see FieldTrees::Row) once known: kept with a replayed pairing.
+    std::uint32_t marks = kNoNode;
 };
 
 // One row in the making: its JSON field (a node, FieldTrees::kPlaceholder or kAbsent), its
@@ -160,8 +162,8 @@ public:
     ~Builder();
 
     // Reads the body into the JSON nodes. False (with the reason logged) when the body is not
-    // one JSON object or array.
-    bool buildJsonTree();
+    // one JSON object or array. A rebuild of trees that existed before keeps the parser warm.
+    bool buildJsonTree(bool rebuild);
     // Lays out the rows up to `stage`.
     void buildRows(FieldTrees::Stage stage);
     // Lets the building aids go.

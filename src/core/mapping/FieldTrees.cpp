@@ -170,6 +170,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 {
     try {
         std::shared_ptr<FieldTrees> trees(new FieldTrees());
+        const bool rebuild = previous && !previous->isEmpty();
         if (previous && previous.use_count() == 1) {
             // The last holder lets go of it: its arrays are taken over, emptied, their capacity
             // kept. (Snapshots are only ever made here, never as const objects.)
@@ -193,7 +194,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
         trees->m_body = std::move(body);
         {
             Builder builder(*trees, project, apiName);
-            if (!builder.buildJsonTree())
+            if (!builder.buildJsonTree(rebuild))
                 return empty(revision);
             trees->m_isJson = true;
             builder.buildRows(stage);

@@ -220,6 +220,37 @@ TEST(JsonWriter, StreamedPrettyTextIsThePrettyText)
     EXPECT_EQ(empty.joined(), "[]");
 }
 
+TEST(JsonWriter, LongStringsEscapeLikeShortOnes)
+{
+    // Runs are copied eight bytes at a time: escapes at every position of a run, and the tail.
+    AppContext ctx;
+    const std::string pieces[] = {"a", "\"", "\\", "\n", "\x01", "\x1F", " ", "\xC3\xA9", "/", "\x7F"};
+    std::uint64_t seed = 7;
+    for (int round = 0; round < 300; ++round) {
+        std::string text, expected = "[\"";
+        const int count = round % 40;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const std::string& piece = pieces[(seed >> 33) % std::size(pieces)];
+            text += piece;
+            if (piece == "\"" || piece == "\\")
+                expected += "\\" + piece;
+            else if (piece == "\n")
+                expected += "\\n";
+            else if (piece == "\x01")
+                expected += "\\u0001";
+            else if (piece == "\x1F")
+                expected += "\\u001F";
+            else
+                expected += piece;
+        }
+        expected += "\"]";
+        JsonValue arr = JsonValue::array();
+        arr.push_back(text);
+        EXPECT_EQ(toJsonText(arr), expected) << round;
+    }
+}
+
 TEST(JsonWriter, Utf8Validation)
 {
     for (const std::string& ok : {""s, "plain"s, "\xC3\xA9"s, "\xE2\x82\xAC"s, "\xF0\x9F\x98\x80"s, "\xF4\x8F\xBF\xBF"s,
