@@ -24,7 +24,8 @@ private:
     std::uint64_t m_state;
 };
 
-inline const char* const kNames[] = {"Anna", "Bruno", "Chloé", "Dmitri", "Elif", "Farah", "Gustav", "Hana", "Ivan", "Jules"};
+inline const char* const kNames[] = {"Anna",  "Bruno",  "Chloé", "Dmitri", "Elif",
+                                     "Farah", "Gustav", "Hana",  "Ivan",   "Jules"};
 inline const char* const kCities[] = {"Berlin", "Zürich", "Lisboa", "São Paulo", "Kraków", "Osaka"};
 inline const char* const kTags[] = {"admin", "beta", "premium", "trial", "verified", "legacy", "eu", "us"};
 
@@ -42,7 +43,8 @@ inline std::string apiResponse(std::size_t bytes, std::uint64_t seed = 42)
         out += r.below(2) ? "true" : "false";
         out += R"(,"score":)" + std::to_string(r.below(10000)) + "." + std::to_string(r.below(100));
         out += R"(,"nickname":null,"address":{"street":"Main Street )" + std::to_string(r.below(500));
-        out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" + std::to_string(10000 + r.below(89999));
+        out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" +
+               std::to_string(10000 + r.below(89999));
         out += R"("},"tags":[")" + std::string(kTags[r.below(8)]) + R"(",")" + kTags[r.below(8)] + R"("]})";
     }
     out += "]}}";

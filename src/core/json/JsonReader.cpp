@@ -314,20 +314,20 @@ std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, 
 {
     std::string message;
     std::optional<JsonValue> out;
-    const bool ok = withThreadParser(text, capacity, message, [&](ParserState& state, std::string_view padded,
-                                                                  std::size_t paddedCapacity) {
-        BuilderScratch& scratch = builderScratch();
-        struct Clear {
-            BuilderScratch& s;
-            std::size_t size;
-            ~Clear() { s.clear(size); }
-        } clear{scratch, text.size()};
-        ValueBuilder builder(scratch);
-        if (!walkPadded(state, padded, paddedCapacity, builder, message))
-            return false;
-        out.emplace(std::move(builder.root()));
-        return true;
-    });
+    const bool ok = withThreadParser(text, capacity, message,
+                                     [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
+                                         BuilderScratch& scratch = builderScratch();
+                                         struct Clear {
+                                             BuilderScratch& s;
+                                             std::size_t size;
+                                             ~Clear() { s.clear(size); }
+                                         } clear{scratch, text.size()};
+                                         ValueBuilder builder(scratch);
+                                         if (!walkPadded(state, padded, paddedCapacity, builder, message))
+                                             return false;
+                                         out.emplace(std::move(builder.root()));
+                                         return true;
+                                     });
     if (!ok) {
         vlog("JSON not read: " + message);
         if (error)
@@ -340,11 +340,11 @@ std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, 
 bool checkText(std::string_view text, std::size_t capacity, std::string* error)
 {
     std::string message;
-    const bool ok = withThreadParser(text, capacity, message, [&](ParserState& state, std::string_view padded,
-                                                                  std::size_t paddedCapacity) {
-        NoBuild nothing;
-        return walkPadded(state, padded, paddedCapacity, nothing, message);
-    });
+    const bool ok = withThreadParser(text, capacity, message,
+                                     [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
+                                         NoBuild nothing;
+                                         return walkPadded(state, padded, paddedCapacity, nothing, message);
+                                     });
     if (!ok) {
         vlog("JSON not read: " + message);
         if (error)

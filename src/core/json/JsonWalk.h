@@ -365,8 +365,7 @@ private:
 // Walks text whose buffer holds `capacity` readable bytes from text.data() (at least the text
 // and simdjson's padding). On failure returns false with the reason in `message`.
 template <class Visitor>
-bool walkPadded(ParserState& state, std::string_view text, std::size_t capacity, Visitor& visitor,
-                std::string& message)
+bool walkPadded(ParserState& state, std::string_view text, std::size_t capacity, Visitor& visitor, std::string& message)
 {
     if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
         message = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text.data());

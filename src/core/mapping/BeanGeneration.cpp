@@ -92,31 +92,31 @@ std::shared_ptr<QEBean> QEMappingEngine::createBeanForDictionary(const JsonValue
         property->setFieldName(bean->newPropertyValueByValue(key, "name", nullptr));
         const JsonValue& v = member.value;
         switch (v.type()) {
-        case JsonValue::Type::Null:
-        case JsonValue::Type::String:
-            property->setFieldType(SharedText("String"));
-            break;
-        case JsonValue::Type::Number:
-        case JsonValue::Type::Bool:
-            property->setFieldType(SharedText("Number"));
-            break;
-        case JsonValue::Type::Object:
-            property->setFieldType(SharedText("Object"));
-            property->setBeanName(createBeanForDictionary(v, key, project, made)->beanName());
-            break;
-        case JsonValue::Type::Array: {
-            property->setFieldType(SharedText("Array"));
-            if (v.empty())
+            case JsonValue::Type::Null:
+            case JsonValue::Type::String:
+                property->setFieldType(SharedText("String"));
                 break;
-            const JsonValue& first = v[0];
-            if (first.isNull() || first.isString())
-                property->setBeanName(SharedText("String"));
-            else if (first.isNumber() || first.isBool())
-                property->setBeanName(SharedText("Number"));
-            else if (first.isObject())
-                property->setBeanName(createBeanForDictionary(first, key, project, made)->beanName());
-            break;
-        }
+            case JsonValue::Type::Number:
+            case JsonValue::Type::Bool:
+                property->setFieldType(SharedText("Number"));
+                break;
+            case JsonValue::Type::Object:
+                property->setFieldType(SharedText("Object"));
+                property->setBeanName(createBeanForDictionary(v, key, project, made)->beanName());
+                break;
+            case JsonValue::Type::Array: {
+                property->setFieldType(SharedText("Array"));
+                if (v.empty())
+                    break;
+                const JsonValue& first = v[0];
+                if (first.isNull() || first.isString())
+                    property->setBeanName(SharedText("String"));
+                else if (first.isNumber() || first.isBool())
+                    property->setBeanName(SharedText("Number"));
+                else if (first.isObject())
+                    property->setBeanName(createBeanForDictionary(first, key, project, made)->beanName());
+                break;
+            }
         }
         bean->appendProperty(std::move(property));
     }

@@ -148,8 +148,8 @@ void Builder::sortBeanKids(const BeanKid& parent, std::vector<BeanKid>& kids)
     }
     if (fromNode && nodeType(parent.origin) == kObject) {
         // Copies of the members, already in order, then the rows made for properties.
-        const auto tail = std::find_if(kids.begin(), kids.end(),
-                                       [](const BeanKid& k) { return k.mode == BeanKid::Template; });
+        const auto tail =
+            std::find_if(kids.begin(), kids.end(), [](const BeanKid& k) { return k.mode == BeanKid::Template; });
         if (tail == kids.end())
             return;
         if (!std::is_sorted(tail, kids.end(), before))
@@ -340,8 +340,8 @@ void Builder::emitChildren(FieldRow row, const RowPair& pair, Level& level, std:
     m_t.m_rows[row].count = static_cast<std::uint32_t>(level.pairs.size());
     if (pair.json != kAbsent && pair.bean.mode != BeanKid::Absent && jsonCount != beanCount) {
         m_t.m_rows[row].marks |= std::uint32_t{kUneven} << 24;
-        m_t.m_unevenRows.emplace(row, std::make_pair(static_cast<std::uint32_t>(jsonCount),
-                                                     static_cast<std::uint32_t>(beanCount)));
+        m_t.m_unevenRows.emplace(
+            row, std::make_pair(static_cast<std::uint32_t>(jsonCount), static_cast<std::uint32_t>(beanCount)));
         if (beanCount > jsonCount)
             m_uneven = true;
     }
@@ -387,7 +387,8 @@ void Builder::alignChildren(const RowPair& pair, Level& level)
 
     // An object without a Bean shows no scalars on the bean side.
     if (pair.bean.status == QEField::kUnlinked)
-        std::erase_if(bean, [&](const BeanKid& k) { return k.type != kArray && k.type != kObject && !isBeanType(k.type); });
+        std::erase_if(bean,
+                      [&](const BeanKid& k) { return k.type != kArray && k.type != kObject && !isBeanType(k.type); });
 
     // The walk of the alignment, written as a merge into a new list: inserting placeholders in
     // place would make a large object quadratic.

@@ -149,8 +149,7 @@ std::uint32_t Builder::propertyRow(TextId key, const BeanInfo& bean, std::size_t
     auto [it, fresh] = m_propertyRowsByKey.emplace(key, static_cast<std::uint32_t>(m_t.m_propertyRows.size()));
     if (fresh) {
         for (const PropertyInfo& p : bean.properties)
-            m_t.m_propertyRows.push_back(
-                FieldTrees::PropertyRow{p.name, m_texts.join(key, m_texts.text(p.name)), key});
+            m_t.m_propertyRows.push_back(FieldTrees::PropertyRow{p.name, m_texts.join(key, m_texts.text(p.name)), key});
     }
     return it->second + static_cast<std::uint32_t>(property);
 }

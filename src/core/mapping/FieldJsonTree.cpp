@@ -322,7 +322,7 @@ private:
     // nearly always look the same, so neither lookups nor sorting are repeated for them.
     struct Shape {
         std::vector<ShapeName> names;
-        std::vector<TextId> order;       // name ids in text order, repeated keys taken out
+        std::vector<TextId> order;        // name ids in text order, repeated keys taken out
         std::vector<std::uint32_t> perm;  // the sorted order as indexes into `order`
     };
     struct Open {
@@ -495,7 +495,8 @@ bool Builder::buildJsonTree(bool rebuild)
     const std::string& body = m_t.m_body.str();
     std::string message;
     const bool ok = jsonwalk::withThreadParser(
-        body, body.capacity(), message, [&](jsonwalk::ParserState& state, std::string_view text, std::size_t capacity) {
+        body, body.capacity(), message,
+        [&](jsonwalk::ParserState& state, std::string_view text, std::size_t capacity) {
             // A rough bound on the nodes to come keeps the arrays from being copied as they
             // grow; memory that is reserved and never touched costs nothing.
             reserveNodes(text.size() / 8 + 16);

@@ -40,9 +40,8 @@ void retypeProperty(const std::shared_ptr<QEProperty>& property, const SharedTex
     property->setBeanName(beanName);
     AppContext& ctx = AppContext::current();
     ctx.setModified(true);
-    ctx.undoManager().registerUndo(property.get(), [property, oldType, oldBeanName] {
-        retypeProperty(property, oldType, oldBeanName);
-    });
+    ctx.undoManager().registerUndo(
+        property.get(), [property, oldType, oldBeanName] { retypeProperty(property, oldType, oldBeanName); });
     ctx.notifications().post(ObjectValueChangedNotification{std::string(property->className())});
 }
 

@@ -104,12 +104,12 @@ std::vector<MappingRow> mappingRows(const FieldRefList& jsonFields, const FieldR
 std::string linkStatusText(std::int64_t status)
 {
     switch (status) {
-    case QEField::kLinked:
-        return "OK";
-    case QEField::kFailed:
-        return "Fail";
-    default:
-        return "Undefined";
+        case QEField::kLinked:
+            return "OK";
+        case QEField::kFailed:
+            return "Fail";
+        default:
+            return "Undefined";
     }
 }
 

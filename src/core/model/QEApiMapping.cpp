@@ -14,8 +14,8 @@ FieldTreesPtr QEApi::fieldTrees()
         if (!m_selectedResult || m_selectedResult->responseBody().empty())
             m_fieldTrees = FieldTrees::empty(m_fieldTreesRevision);
         else
-            m_fieldTrees = FieldTrees::rebuild(std::move(previous), m_selectedResult->responseBody(), name(),
-                                               m_project, m_fieldTreesRevision);
+            m_fieldTrees = FieldTrees::rebuild(std::move(previous), m_selectedResult->responseBody(), name(), m_project,
+                                               m_fieldTreesRevision);
     }
     return m_fieldTrees;
 }
@@ -43,8 +43,7 @@ void QEApi::reloadMappingFields()
     m_fieldTrees.reset();
     ++m_fieldTreesRevision;
     if (AppContext* context = AppContext::currentOrNull())
-        context->notifications().post(
-            ApiFieldTreesChangedNotification{self<QEApi>(), m_fieldTreesRevision});
+        context->notifications().post(ApiFieldTreesChangedNotification{self<QEApi>(), m_fieldTreesRevision});
 }
 
 void QEApi::switchResult(std::shared_ptr<QEApiResult> result)

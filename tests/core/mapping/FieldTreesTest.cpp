@@ -85,11 +85,11 @@ TEST(FieldTrees, ASnapshotStaysWholeAndUnchangedWhileTheApiMovesOn)
 {
     MappingFixture f(R"({"user":{"id":7,"name":"n"}})");
     std::vector<std::uint64_t> announced;
-    f.context.notifications().observe<ApiFieldTreesChangedNotification>(
-        &announced, [&](const ApiFieldTreesChangedNotification& n) {
-            EXPECT_EQ(n.api, f.api);
-            announced.push_back(n.revision);
-        });
+    f.context.notifications().observe<ApiFieldTreesChangedNotification>(&announced,
+                                                                        [&](const ApiFieldTreesChangedNotification& n) {
+                                                                            EXPECT_EQ(n.api, f.api);
+                                                                            announced.push_back(n.revision);
+                                                                        });
 
     const FieldTreesPtr before = f.api->fieldTrees();
     const std::string text = rowsText(*before);
@@ -117,7 +117,8 @@ TEST(FieldTrees, ASnapshotStaysWholeAndUnchangedWhileTheApiMovesOn)
 
 TEST(FieldTrees, ValuesAreReadFromTheBody)
 {
-    MappingFixture f(R"({"s":"a\"b\\c\u00e9\ud83d\ude00","e":"","n":[2.50,-0,1e2,123456789012345678901234567890,true,false,null]})");
+    MappingFixture f(
+        R"({"s":"a\"b\\c\u00e9\ud83d\ude00","e":"","n":[2.50,-0,1e2,123456789012345678901234567890,true,false,null]})");
     auto root = f.jsonField({0});
     // Members in name order: e, n, s.
     EXPECT_EQ(root->subFields()[2]->fieldValue().str(), "a\"b\\c\xC3\xA9\xF0\x9F\x98\x80");
@@ -126,7 +127,8 @@ TEST(FieldTrees, ValuesAreReadFromTheBody)
     std::vector<std::string> values;
     for (const auto& e : root->subFields()[1]->subFields())
         values.push_back(e->fieldValue().str());
-    EXPECT_EQ(values, (std::vector<std::string>{"2.5", "-0", "100", "123456789012345678901234567890", "1", "0", "Null"}));
+    EXPECT_EQ(values,
+              (std::vector<std::string>{"2.5", "-0", "100", "123456789012345678901234567890", "1", "0", "Null"}));
 
     // Not JSON, or nothing: no trees, and the snapshot says which.
     for (const char* body : {"[1,", "nope"}) {
@@ -167,7 +169,8 @@ TEST(FieldTrees, WhereTheBeanSideOutgrowsTheJsonSideRowsLackATwin)
 
 TEST(MappingRowsOutput, StreamedRowsAreTheRowsAsText)
 {
-    MappingFixture f(R"({"code":0,"msg":"caf\u00e9 \"ok\"\n","data":{"items":[{"id":1},{"id":2,"x":[]}]},"grid":[[1,[2]]]})");
+    MappingFixture f(
+        R"({"code":0,"msg":"caf\u00e9 \"ok\"\n","data":{"items":[{"id":1},{"id":2,"x":[]}]},"grid":[[1,[2]]]})");
     f.bean("Row", "api/_root_/grid", {property("p", "String")});
     f.bean("Item", "api/_root_/data/items", {property("id", "String"), property("missing", "Number")});
     const FieldTreesPtr t = f.api->fieldTrees();

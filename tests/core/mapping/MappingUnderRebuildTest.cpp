@@ -59,13 +59,17 @@ struct Session {
     void run()
     {
         QEProject& p = *f.project;
-        step("_root_", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::smartMapJsonField(r.json, r.bean, p)); });
+        step("_root_",
+             [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::smartMapJsonField(r.json, r.bean, p)); });
         step("name", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::removeProperty(r.bean, p)); });
-        step("name", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::mapJsonField(r.json, r.bean, p, false)); });
+        step("name",
+             [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::mapJsonField(r.json, r.bean, p, false)); });
         step("meta", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::createBeanObject(r.json, r.bean, p)); });
         step("address", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::removeProperty(r.bean, p)); });
-        step("address", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::smartMapJsonField(r.json, r.bean, p)); });
-        step("items[0]", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::createBeanObject(r.json, r.bean, p)); });
+        step("address",
+             [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::smartMapJsonField(r.json, r.bean, p)); });
+        step("items[0]",
+             [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::createBeanObject(r.json, r.bean, p)); });
         step("user", [&](const MappingRow& r) { EXPECT_TRUE(QEMappingEngine::smartMapJsonField(r.json, r.bean, p)); });
     }
 };
