@@ -3,9 +3,10 @@
 // against a bare simdjson parse of the same text; and the two shapes that would expose a
 // quadratic step: one object with many members and one array of many objects.
 //
-//   bench_mapping_rebuild [google benchmark flags]   times (see the counters for sizes)
-//   bench_mapping_rebuild --peak=MB                 one rebuild of an MB response in this process,
-//                                                   then the peak memory it took
+//   bench_mapping_rebuild [google benchmark flags]   times; the paired runs put the rebuild and the
+//                                                   parse side by side (wall clock and CPU time)
+//   bench_mapping_rebuild --peak=MB                 a first build and a rebuild of an MB response in
+//                                                   this process, with the peak memory of each
 //   bench/mapping_rebuild.sh                        both, with the ratios
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "BenchResponses.h"
@@ -252,8 +252,6 @@ int peakMode(std::size_t megabytes)
         std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
         mapped.rebuild();
         const long peak = statusKb("VmHWM:");
-        if (std::getenv("VANTOR_BENCH_SMAPS"))
-            std::system(("grep -E 'AnonHuge|Rss' /proc/" + std::to_string(getpid()) + "/smaps_rollup").c_str());
         const double peakMb = static_cast<double>(peak - base) / 1024.0;
         std::printf("body %.1f MB, %s peak %.1f MB above the process without trees, %.2fx the body\n", bodyMb,
                     what, peakMb, peakMb / bodyMb);
