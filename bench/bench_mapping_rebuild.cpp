@@ -3,20 +3,27 @@
 // against a bare simdjson parse of the same text; and the two shapes that would expose a
 // quadratic step: one object with many members and one array of many objects.
 //
-//   bench_mapping_rebuild [google benchmark flags]   times (see the counters for sizes)
-//   bench_mapping_rebuild --peak=MB                 one rebuild of an MB response in this process,
-//                                                   then the peak memory it took
+//   bench_mapping_rebuild [google benchmark flags]   times; the paired runs put the rebuild and the
+//                                                   parse side by side (wall clock and CPU time)
+//   bench_mapping_rebuild --peak=MB                 a first build and a rebuild of an MB response in
+//                                                   this process, with the peak memory of each
 //   bench/mapping_rebuild.sh                        both, with the ratios
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "BenchResponses.h"
+#include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -24,47 +31,7 @@
 namespace {
 
 using namespace vantor;
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
-private:
-    std::uint64_t m_state;
-};
-
-const char* const kNames[] = {"Anna", "Bruno", "Chloé", "Dmitri", "Elif", "Farah", "Gustav", "Hana", "Ivan", "Jules"};
-const char* const kCities[] = {"Berlin", "Zürich", "Lisboa", "São Paulo", "Kraków", "Osaka"};
-const char* const kTags[] = {"admin", "beta", "premium", "trial", "verified", "legacy", "eu", "us"};
-
-// {"code":0,"message":"ok","data":{"page":1,"total":N,"items":[{user}, ...]}} of about `bytes`.
-std::string apiResponse(std::size_t bytes)
-{
-    Random r(42);
-    std::string out = R"({"code":0,"message":"ok","data":{"page":1,"total":0,"items":[)";
-    for (std::size_t i = 0; out.size() < bytes; ++i) {
-        if (i)
-            out += ',';
-        out += R"({"id":)" + std::to_string(100000 + i);
-        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
-        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
-        out += r.below(2) ? "true" : "false";
-        out += R"(,"score":)" + std::to_string(r.below(10000)) + "." + std::to_string(r.below(100));
-        out += R"(,"nickname":null,"address":{"street":"Main Street )" + std::to_string(r.below(500));
-        out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" + std::to_string(10000 + r.below(89999));
-        out += R"("},"tags":[")" + std::string(kTags[r.below(8)]) + R"(",")" + kTags[r.below(8)] + R"("]})";
-    }
-    out += "]}}";
-    return out;
-}
+using vantor::bench::apiResponse;
 
 std::string wideObject(std::size_t members)
 {
@@ -98,20 +65,32 @@ struct MappedApi {
         result->setResponseJsonString(sample);
         api->insertResults({result});
         api->switchResult(result);
-        for (std::size_t i = 0; i < api->fields().size(); ++i) {
+        for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
             api->reloadMappingFields();
-            QEMappingEngine::smartMapJsonField(api->fields()[i], api->beanFields()[i], *project);
+            const FieldTreesPtr trees = api->fieldTrees();
+            QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
+                                               trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
         }
         context.undoManager().removeAllActions();
         result->setResponseJsonString(body);
         api->reloadMappingFields();
     }
+    // One full rebuild; the snapshot before it is let go first, as the Api does.
     std::size_t rebuild()
     {
         api->reloadMappingFields();
-        return api->fields().size() + api->beanFields().size();
+        return api->fieldTrees()->rowCount();
     }
 };
+
+// CPU time of this thread (user and system, page faults included): on a shared machine the
+// wall clock also counts the time other processes had the CPU.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 const std::string& response(std::size_t megabytes)
 {
@@ -140,9 +119,85 @@ void BM_Rebuild(benchmark::State& state)
 {
     const std::string& text = response(static_cast<std::size_t>(state.range(0)));
     MappedApi mapped(text, apiResponse(4096));
+    std::size_t rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(mapped.rebuild());
+        benchmark::DoNotOptimize(rows = mapped.rebuild());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The two side by side: in every iteration one warm parse and one rebuild of the same text, so
+// the noise of a shared machine falls on both alike. Reports the median of each and their ratio.
+void BM_RebuildVsParsePaired(benchmark::State& state)
+{
+    const std::string& text = response(static_cast<std::size_t>(state.range(0)));
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    MappedApi mapped(text, apiResponse(4096));
+    {
+        simdjson::dom::element warm;
+        benchmark::DoNotOptimize(parser.parse(padded).get(warm));
+        mapped.rebuild();
+    }
+    std::vector<double> parseMs, rebuildMs, parseCpu, rebuildCpu;
+    for (auto _ : state) {
+        const double c0 = threadCpuMs();
+        auto t0 = std::chrono::steady_clock::now();
+        simdjson::dom::element doc;
+        auto error = parser.parse(padded).get(doc);
+        benchmark::DoNotOptimize(error);
+        auto t1 = std::chrono::steady_clock::now();
+        const double c1 = threadCpuMs();
+        benchmark::DoNotOptimize(mapped.rebuild());
+        auto t2 = std::chrono::steady_clock::now();
+        const double c2 = threadCpuMs();
+        parseMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        rebuildMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        parseCpu.push_back(c1 - c0);
+        rebuildCpu.push_back(c2 - c1);
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["parse_ms"] = median(parseMs);
+    state.counters["rebuild_ms"] = median(rebuildMs);
+    state.counters["ratio"] = median(rebuildMs) / median(parseMs);
+    state.counters["parse_cpu_ms"] = median(parseCpu);
+    state.counters["rebuild_cpu_ms"] = median(rebuildCpu);
+    state.counters["cpu_ratio"] = median(rebuildCpu) / median(parseCpu);
+    state.counters["MB"] = static_cast<double>(text.size()) / (1 << 20);
+}
+
+// The check a finished request makes (the walk of the reader, building nothing), against the
+// same bare parse, side by side.
+void BM_CheckVsParsePaired(benchmark::State& state)
+{
+    std::string text = response(static_cast<std::size_t>(state.range(0)));
+    text.reserve(text.size() + vantor::kJsonReadPadding);
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    std::vector<double> parseMs, checkMs;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        simdjson::dom::element doc;
+        auto error = parser.parse(padded).get(doc);
+        benchmark::DoNotOptimize(error);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vantor::isJsonDocument(text, text.capacity()));
+        auto t2 = std::chrono::steady_clock::now();
+        parseMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        checkMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["parse_ms"] = median(parseMs);
+    state.counters["check_ms"] = median(checkMs);
+    state.counters["ratio"] = median(checkMs) / median(parseMs);
 }
 
 void BM_RebuildWideObject(benchmark::State& state)
@@ -165,6 +220,10 @@ void BM_RebuildLongArray(benchmark::State& state)
 
 BENCHMARK(BM_BareParse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rebuild)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(1)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(10)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildVsParsePaired)->Arg(100)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckVsParsePaired)->Arg(10)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWideObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildLongArray)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -185,14 +244,18 @@ int peakMode(std::size_t megabytes)
     const std::string& text = response(megabytes);
     MappedApi mapped(text, apiResponse(4096));
     mapped.api->clearMappingDatas();
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-    const long base = statusKb("VmRSS:");
-    mapped.rebuild();
-    const long peak = statusKb("VmHWM:");
     const double bodyMb = static_cast<double>(text.size()) / (1 << 20);
-    const double peakMb = static_cast<double>(peak - base) / 1024.0;
-    std::printf("body %.1f MB, rebuild peak %.1f MB above the loaded body, %.2fx the body\n", bodyMb, peakMb,
-                peakMb / bodyMb);
+    // The first build of the trees, then a rebuild of them (as after every mapping change); both
+    // against what the process held without any trees.
+    const long base = statusKb("VmRSS:");
+    for (const char* what : {"first build", "rebuild"}) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
+        mapped.rebuild();
+        const long peak = statusKb("VmHWM:");
+        const double peakMb = static_cast<double>(peak - base) / 1024.0;
+        std::printf("body %.1f MB, %s peak %.1f MB above the process without trees, %.2fx the body\n", bodyMb,
+                    what, peakMb, peakMb / bodyMb);
+    }
     return 0;
 }
 

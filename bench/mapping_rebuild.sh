@@ -4,11 +4,10 @@
 #
 #   bench/mapping_rebuild.sh [BENCH_BINARY]
 #
-# BENCH_BINARY defaults to build/bench/bench_mapping_rebuild (build it in a Release or
-# RelWithDebInfo configuration).
+# BENCH_BINARY defaults to build-rel/bench/bench_mapping_rebuild (a Release build).
 set -euo pipefail
 
-bin=${1:-build/bench/bench_mapping_rebuild}
+bin=${1:-build-rel/bench/bench_mapping_rebuild}
 if [[ ! -x $bin ]]; then
     echo "no benchmark binary at $bin (build the bench_mapping_rebuild target first)" >&2
     exit 1
@@ -16,20 +15,26 @@ fi
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$bin" --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+"$bin" --benchmark_filter="Paired|Wide|Long" --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 
 python3 - "$out" <<'PY'
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-def ms(name):
+def find(prefix):
     for key, b in runs.items():
-        if key.startswith(name):
-            return b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
-    return float("nan")
-print("size    bare parse   rebuild    ratio")
+        if key.startswith(prefix):
+            return b
+    return None
+def ms(prefix):
+    b = find(prefix)
+    return b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
+print("size    bare parse   rebuild    ratio   (side by side, medians; CPU time of the thread)")
 for mb in (1, 10, 100):
-    p, r = ms(f"BM_BareParse/{mb}/"), ms(f"BM_Rebuild/{mb}/")
-    print(f"{mb:>3} MB  {p:9.1f} ms {r:9.1f} ms  {r / p:6.1f}x")
+    b = find(f"BM_RebuildVsParsePaired/{mb}/")
+    print(f"{mb:>3} MB  {b['parse_cpu_ms']:9.1f} ms {b['rebuild_cpu_ms']:9.1f} ms  {b['cpu_ratio']:5.2f}x"
+          f"   (wall clock {b['ratio']:.2f}x)")
+check = find("BM_CheckVsParsePaired/10/")
+print(f"JSON check of a finished response, 10 MB: {check['check_ms']:.1f} ms, {check['ratio']:.2f}x the parse")
 for label, name in (("object members", "BM_RebuildWideObject"), ("array objects", "BM_RebuildLongArray")):
     small, large = ms(f"{name}/10000/"), ms(f"{name}/100000/")
     print(f"{label}: 10k {small:.1f} ms, 100k {large:.1f} ms, {large / small:.1f}x for 10x the input")

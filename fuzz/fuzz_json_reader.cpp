@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the JSON reader. Whatever it accepts must write back to text that
-// reads as the same value, and writing that value again must give the same text.
+// reads as the same value, and writing that value again must give the same text. The plain check
+// and the field trees read through the same walk and must accept exactly the same texts; the
+// trees of an accepted text must hold together.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
+#include "mapping/MappingRows.h"
 #include "runtime/AppContext.h"
 
 namespace {
@@ -25,18 +28,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     auto value = vantor::parseJson(input);
+    if (vantor::isJsonDocument(input) != value.has_value())
+        mismatch("the check and the reader disagree", input);
+    const auto trees = vantor::FieldTrees::build(vantor::SharedText(input), "api", nullptr, 1);
+    if (trees->isJson() != value.has_value())
+        mismatch("the field trees and the reader disagree", input);
+    // Every row is reached once from the top, and every field reads.
+    std::size_t rows = 0;
+    std::string text;
+    vantor::forEachMappingRow(*trees, [&](vantor::FieldRow row, int) {
+        ++rows;
+        for (auto side : {vantor::FieldSide::Json, vantor::FieldSide::Bean}) {
+            text.clear();
+            trees->appendName(row, side, text);
+            trees->appendValue(row, side, text);
+            trees->appendMappingKey(row, side, text);
+        }
+    });
+    if (rows != trees->rowCount())
+        mismatch("rows of the field trees do not hold together", input);
     if (!value)
         return 0;
-    auto text = vantor::toJsonText(*value);
-    if (!text)
+    auto written = vantor::toJsonText(*value);
+    if (!written)
         mismatch("accepted value could not be written", input);
-    auto again = vantor::parseJson(*text);
+    auto again = vantor::parseJson(*written);
     if (!again)
         mismatch("written text was not accepted", input);
     if (!(*again == *value))
         mismatch("value changed on the way through text", input);
     auto textAgain = vantor::toJsonText(*again);
-    if (!textAgain || *textAgain != *text)
+    if (!textAgain || *textAgain != *written)
         mismatch("writing is not stable", input);
     // The display form must not fail or crash either.
     (void)vantor::toPrettyJson(*value);

@@ -1,13 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 
 #include "Command.h"
 #include "ProjectSelection.h"
-#include "json/JsonReader.h"
-#include "json/JsonWriter.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
 #include "runtime/AppContext.h"
@@ -17,6 +16,24 @@
 namespace vantor::cli {
 
 namespace {
+
+// The whole file, read into a buffer of its size with room for the JSON reader behind it.
+std::optional<std::string> readBodyFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string body;
+    body.reserve(static_cast<std::size_t>(size) + QEApiResult::kResponsePadding);
+    body.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(body.data(), size))
+        return std::nullopt;
+    return body;
+}
 
 class MapCommand final : public Command {
 public:
@@ -51,27 +68,22 @@ public:
         // anything is saved: --save writes Beans and mappings, not the body.
         std::shared_ptr<QEApiResult> previous = api->selectedResult();
         std::shared_ptr<QEApiResult> scratch;
-        std::string body;
         if (!m_body.empty()) {
-            std::ifstream in(m_body, std::ios::binary);
-            if (!in) {
+            std::optional<std::string> body = readBodyFile(m_body);
+            if (!body) {
                 err << format("Fail to open file %@", m_body) << "\n";
                 return 1;
             }
-            std::ostringstream text;
-            text << in.rdbuf();
-            body = text.str();
             scratch = std::make_shared<QEApiResult>();
-            scratch->setResponseJsonString(body);
+            scratch->setResponseJsonString(std::move(*body));
             api->appendResult(scratch);
             api->switchResult(scratch);
-        } else if (api->selectedResult()) {
-            body = api->selectedResult()->responseJsonString();
-        } else {
+        } else if (!api->selectedResult()) {
             err << format("Api %@ has no result; give one with --body", api->name()) << "\n";
             return 1;
         }
-        if (!parseJson(body)) {
+        // Reading the body into the trees is the JSON check as well: one parse.
+        if (!api->fieldTrees()->isJson()) {
             err << "Json parse failed\n";
             return 2;
         }
@@ -79,18 +91,24 @@ public:
         if (m_smart) {
             QEUndoManager& undo = AppContext::current().undoManager();
             undo.beginUndoGrouping();
-            for (std::size_t i = 0; i < api->fields().size(); ++i) {
+            for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
                 api->reloadMappingFields();
-                QEMappingEngine::smartMapJsonField(api->fields()[i], api->beanFields()[i], *project);
+                const FieldTreesPtr trees = api->fieldTrees();
+                QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
+                                                   trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
             }
             undo.endUndoGrouping();
+            api->reloadMappingFields();
         }
-        api->reloadMappingFields();
-        const auto rows = mappingRows(api->fields(), api->beanFields());
-        if (m_json)
-            out << toPrettyJson(mappingRowsToJson(rows)) << "\n";
-        else
-            out << renderMappingRows(rows);
+        // The rows go out one by one as they are read from the trees: a large response would
+        // otherwise be held again as rows and once more as text.
+        const FieldTreesPtr trees = api->fieldTrees();
+        if (m_json) {
+            writeMappingRowsJson(*trees, out);
+            out << "\n";
+        } else {
+            renderMappingRows(*trees, out);
+        }
 
         if (m_save) {
             if (scratch) {

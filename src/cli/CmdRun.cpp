@@ -409,23 +409,23 @@ private:
         if (!m_check || run.api->status() != QEApi::kSucceeded)
             return;
         run.api->reloadMappingFields();
-        const auto rows = mappingRows(run.api->fields(), run.api->beanFields());
+        const FieldTreesPtr trees = run.api->fieldTrees();
         std::vector<std::string> path;
-        for (const auto& row : rows) {
+        forEachMappingRow(*trees, [&](FieldRow row, int depth) {
             std::string name;
-            if (row.bean && !row.bean->isType("Empty"))
-                name = row.bean->fieldName().str();
-            else if (row.json)
-                name = row.json->fieldName().str();
-            path.resize(static_cast<std::size_t>(row.depth));
-            path.push_back(name);
-            if (!row.bean || row.bean->linkStatus() != QEField::kFailed)
-                continue;
+            if (trees->hasField(row, FieldSide::Bean) && trees->fieldType(row, FieldSide::Bean) != "Empty")
+                trees->appendName(row, FieldSide::Bean, name);
+            else if (trees->hasField(row, FieldSide::Json))
+                trees->appendName(row, FieldSide::Json, name);
+            path.resize(static_cast<std::size_t>(depth));
+            path.push_back(std::move(name));
+            if (!trees->hasField(row, FieldSide::Bean) || trees->linkStatus(row, FieldSide::Bean) != QEField::kFailed)
+                return;
             std::string text;
             for (const auto& part : path)
                 text += (text.empty() ? "" : "/") + part;
-            run.mismatches.push_back(format("%@ (%@)", text, row.bean->fieldType().str()));
-        }
+            run.mismatches.push_back(format("%@ (%@)", text, trees->fieldType(row, FieldSide::Bean)));
+        });
         if (run.mismatches.empty())
             return;
         std::string line;

@@ -29,6 +29,16 @@ std::optional<JsonValue> parseJson(std::string& text, std::string* error = nullp
 // Same, for a buffer the caller guarantees to be followed by kJsonReadPadding readable bytes.
 std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error = nullptr);
 
+// Whether text is one JSON document by exactly the rules above, without building anything.
+// `capacity` is the number of readable bytes at text.data(); with kJsonReadPadding bytes or more
+// behind the text it is read in place, otherwise a padded copy is read. A failure is logged and
+// described in *error like a failed parse.
+bool isJsonDocument(std::string_view text, std::size_t capacity, std::string* error = nullptr);
+inline bool isJsonDocument(std::string_view text, std::string* error = nullptr)
+{
+    return isJsonDocument(text, text.size(), error);
+}
+
 // Whether text is exactly one JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumberText(std::string_view text) noexcept;
 

@@ -125,6 +125,22 @@ void JsonValue::setPointer(void* p) noexcept
     std::memcpy(m_raw + 8, &p, sizeof p);
 }
 
+JsonValue JsonValue::sharedString(SharedText text)
+{
+    JsonValue v;
+    ::new (static_cast<void*>(v.m_raw + 8)) SharedText(std::move(text));
+    v.m_raw[0] = static_cast<unsigned char>(Type::String);
+    v.m_raw[1] = kSharedText;
+    return v;
+}
+
+SharedText JsonValue::sharedText() const
+{
+    if (type() == Type::String && m_raw[1] == kSharedText)
+        return *std::launder(reinterpret_cast<const SharedText*>(m_raw + 8));
+    return SharedText(stringView());
+}
+
 void JsonValue::setHeapText(Type type, std::string_view text)
 {
     if (text.size() > UINT32_MAX)
@@ -145,7 +161,10 @@ void JsonValue::releaseHeap() noexcept
     switch (type()) {
     case Type::String:
     case Type::Number:
-        std::free(pointer());
+        if (m_raw[1] == kSharedText)
+            std::launder(reinterpret_cast<SharedText*>(m_raw + 8))->~SharedText();
+        else
+            std::free(pointer());
         break;
     case Type::Array:
         destroyBlock<JsonValue>(static_cast<Block*>(pointer()));
@@ -210,7 +229,13 @@ JsonValue::JsonValue(const JsonValue& other)
     switch (other.type()) {
     case Type::String:
     case Type::Number:
-        setText(other.type(), other.stringView());
+        if (other.m_raw[1] == kSharedText) {
+            ::new (static_cast<void*>(m_raw + 8)) SharedText(*std::launder(reinterpret_cast<const SharedText*>(other.m_raw + 8)));
+            m_raw[0] = other.m_raw[0];
+            m_raw[1] = kSharedText;
+        } else {
+            setText(other.type(), other.stringView());
+        }
         break;
     case Type::Array:
         m_raw[0] = static_cast<unsigned char>(Type::Null);
@@ -241,6 +266,8 @@ std::string_view JsonValue::stringView() const noexcept
 {
     if (type() != Type::String && type() != Type::Number)
         return {};
+    if (m_raw[1] == kSharedText)
+        return std::launder(reinterpret_cast<const SharedText*>(m_raw + 8))->view();
     if (m_raw[1] != kHeapText)
         return {reinterpret_cast<const char*>(m_raw + 2), m_raw[1]};
     std::uint32_t len;

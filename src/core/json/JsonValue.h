@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/SharedText.h"
+
 namespace vantor {
 
 struct JsonMember;
@@ -44,6 +46,9 @@ public:
         return v;
     }
     static JsonValue number(long long n);
+    // A string whose text is shared, not copied: a response body of many MB goes into a
+    // workspace dictionary and back into the model without a copy.
+    static JsonValue sharedString(SharedText text);
     static JsonValue array();
     static JsonValue object();
     static JsonValue array(std::vector<JsonValue>&& elements);
@@ -84,6 +89,9 @@ public:
     bool boolValue() const noexcept { return isBool() && m_raw[1] != 0; }
     // The text of a string, or the original text of a number; empty for other types.
     std::string_view stringView() const noexcept;
+    // The text of a string as a shared text: the same text when it is held shared, a copy
+    // otherwise.
+    SharedText sharedText() const;
     std::string string() const { return std::string(stringView()); }
 
     // Number of elements (array) or members (object); 0 otherwise.
@@ -117,6 +125,7 @@ public:
 
 private:
     static constexpr unsigned char kHeapText = 0xFF;
+    static constexpr unsigned char kSharedText = 0xFE;
     static constexpr std::size_t kInlineCapacity = 14;
 
     // Moves and destruction of the millions of values of a large body stay inline; only what
@@ -135,7 +144,7 @@ private:
     {
         const Type t = type();
         return t == Type::Array || t == Type::Object ||
-               ((t == Type::String || t == Type::Number) && m_raw[1] == kHeapText);
+               ((t == Type::String || t == Type::Number) && (m_raw[1] == kHeapText || m_raw[1] == kSharedText));
     }
     void release() noexcept
     {
@@ -148,7 +157,8 @@ private:
     void setPointer(void* p) noexcept;
 
     // [0] type, [1] inline text length or kHeapText (or the bool), [2..15] inline text;
-    // heap text: [4..7] length, [8..15] pointer; array/object: [8..15] pointer to one block
+    // heap text: [4..7] length, [8..15] pointer; shared text: [8..15] a SharedText (a pointer to
+    // its counted text, moved with the bytes like any pointer); array/object: [8..15] pointer to one block
     // holding count, capacity and the elements (null while empty). One allocation per container
     // and no per-element header keeps a parsed 100 MB body in a few hundred MB. The bytes hold
     // no pointer into the value itself, so a value may be moved by copying them.

@@ -2,11 +2,14 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "json/JsonReader.h"
 
@@ -15,6 +18,21 @@ namespace vantor {
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
+
+// What a byte of a string is written as after a backslash: 'u' for \u00XX, 0 for itself.
+constexpr auto kEscape = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = 'u';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
 
 // RapidJSON's writer escapes and validates strings and writes numbers raw; the punctuation and
 // indentation around them are written here. Its public value API keeps a level stack whose
@@ -30,18 +48,60 @@ class TextWriter final : public rapidjson::Writer<Stream, rapidjson::UTF8<char>,
 public:
     explicit TextWriter(Stream& os) : Base(os), m_os(os) {}
 
+    // A string of valid UTF-8 (the callers check it), escaped as RapidJSON's writer escapes:
+    // quote, backslash and control characters (\b \f \n \r \t, else \u00XX); everything else
+    // as it is. Response bodies kept in a workspace are long strings full of quotes, so the text
+    // is escaped a segment at a time straight into the stream's buffer, and runs of eight bytes
+    // with nothing to escape are copied whole.
     bool string(std::string_view text)
     {
-        return text.size() <= std::numeric_limits<rapidjson::SizeType>::max() &&
-               Base::WriteString(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        static constexpr std::size_t kSegment = 8192;  // at most six bytes out for one in
+        m_os.Put('"');
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            const char* const stop = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), kSegment);
+            char* const begin = m_os.Reserve(static_cast<std::size_t>(stop - p) * 6);
+            char* o = begin;
+            while (p < stop) {
+                if (stop - p >= 8) {
+                    std::uint64_t v;
+                    std::memcpy(&v, p, sizeof v);
+                    if (!needsEscape(v)) {
+                        std::memcpy(o, p, 8);
+                        o += 8;
+                        p += 8;
+                        continue;
+                    }
+                }
+                const auto c = static_cast<unsigned char>(*p++);
+                const char e = kEscape[c];
+                if (!e) {
+                    *o++ = static_cast<char>(c);
+                } else if (e != 'u') {
+                    *o++ = '\\';
+                    *o++ = e;
+                } else {
+                    std::memcpy(o, "\\u00", 4);
+                    o[4] = kHex[c >> 4];
+                    o[5] = kHex[c & 15];
+                    o += 6;
+                }
+            }
+            m_os.Commit(static_cast<std::size_t>(o - begin));
+        }
+        m_os.Put('"');
+        return true;
     }
-    bool raw(std::string_view text) { return Base::WriteRawValue(text.data(), text.size()); }
-    void put(char c) { m_os.Put(c); }
-    void put(std::string_view text)
+
+    bool raw(std::string_view text)
     {
-        for (char c : text)
-            m_os.Put(c);
+        m_os.Write(text.data(), text.size());
+        return true;
     }
+    void put(char c) { m_os.Put(c); }
+    void put(std::string_view text) { m_os.Write(text.data(), text.size()); }
     void newline(std::size_t level)
     {
         m_os.Put('\n');
@@ -51,6 +111,15 @@ public:
     bool ok() const { return m_os.ok(); }
 
 private:
+    // Whether any of the eight bytes is a control character, a quote or a backslash.
+    static bool needsEscape(std::uint64_t v) noexcept
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const std::uint64_t control = (v - ones * 0x20) & ~v & highs;  // bytes below 0x20
+        const std::uint64_t q = v ^ (ones * '"'), b = v ^ (ones * '\\');
+        return (control | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs)) != 0;
+    }
+
     Stream& m_os;
 };
 
@@ -60,11 +129,21 @@ public:
     using Ch = char;
     explicit StringStream(std::string& out) : m_out(out) {}
     void Put(char c) { m_out.push_back(c); }
+    void Write(const char* data, std::size_t size) { m_out.append(data, size); }
+    // Room for up to `size` bytes at the end; Commit says how many were written.
+    char* Reserve(std::size_t size)
+    {
+        m_mark = m_out.size();
+        m_out.resize(m_mark + size);
+        return m_out.data() + m_mark;
+    }
+    void Commit(std::size_t used) { m_out.resize(m_mark + used); }
     void Flush() {}
     bool ok() const { return true; }
 
 private:
     std::string& m_out;
+    std::size_t m_mark = 0;
 };
 
 // Output stream that collects the text in chunks and hands each full chunk to a sink.
@@ -77,6 +156,37 @@ public:
         if (m_size == kChunkSize)
             drain();
         m_buffer[m_size++] = c;
+    }
+    // Room for up to `size` bytes (at most a chunk); Commit says how many were written. Where
+    // the chunk has less room left, the bytes go through a scratch buffer, so every chunk but
+    // the last still has the full size.
+    char* Reserve(std::size_t size)
+    {
+        m_scratched = kChunkSize - m_size < size;
+        if (!m_scratched)
+            return m_buffer.get() + m_size;
+        if (!m_scratch)
+            m_scratch.reset(new char[kChunkSize]);
+        return m_scratch.get();
+    }
+    void Commit(std::size_t used)
+    {
+        if (m_scratched)
+            Write(m_scratch.get(), used);
+        else
+            m_size += used;
+    }
+    void Write(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            if (m_size == kChunkSize)
+                drain();
+            const std::size_t n = std::min(size, kChunkSize - m_size);
+            std::memcpy(m_buffer.get() + m_size, data, n);
+            m_size += n;
+            data += n;
+            size -= n;
+        }
     }
     void Flush() {}
     bool ok() const { return m_ok; }
@@ -96,6 +206,8 @@ private:
 
     JsonSink& m_sink;
     std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char[]> m_scratch;
+    bool m_scratched = false;
     std::size_t m_size = 0;
     bool m_ok = true;
 };
@@ -285,6 +397,99 @@ std::string toPrettyJson(const JsonValue& value)
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+struct PrettyJsonWriter::Impl {
+    explicit Impl(JsonSink& sink) : os(sink), w(os) {}
+    ChunkStream os;
+    TextWriter<ChunkStream> w;
+    struct Level {
+        bool object;
+        std::size_t count;
+    };
+    std::vector<Level> levels;
+
+    // Elements of an array go on lines of their own; a member's value follows its key.
+    void beforeValue()
+    {
+        if (levels.empty() || levels.back().object)
+            return;
+        if (levels.back().count++ > 0)
+            w.put(',');
+        w.newline(levels.size());
+    }
+    void close(char c)
+    {
+        const Level level = levels.back();
+        levels.pop_back();
+        if (level.count > 0)
+            w.newline(levels.size());
+        w.put(c);
+    }
+};
+
+PrettyJsonWriter::PrettyJsonWriter(JsonSink& sink) : m_impl(std::make_unique<Impl>(sink)) {}
+
+PrettyJsonWriter::~PrettyJsonWriter() = default;
+
+void PrettyJsonWriter::beginArray()
+{
+    m_impl->beforeValue();
+    m_impl->w.put('[');
+    m_impl->levels.push_back({false, 0});
+}
+
+void PrettyJsonWriter::endArray()
+{
+    m_impl->close(']');
+}
+
+void PrettyJsonWriter::beginObject()
+{
+    m_impl->beforeValue();
+    m_impl->w.put('{');
+    m_impl->levels.push_back({true, 0});
+}
+
+void PrettyJsonWriter::endObject()
+{
+    m_impl->close('}');
+}
+
+void PrettyJsonWriter::key(std::string_view name)
+{
+    Impl& d = *m_impl;
+    if (d.levels.back().count++ > 0)
+        d.w.put(',');
+    d.w.newline(d.levels.size());
+    writeDisplayText(d.w, name);
+    d.w.put(": ");
+}
+
+void PrettyJsonWriter::string(std::string_view text)
+{
+    m_impl->beforeValue();
+    writeDisplayText(m_impl->w, text);
+}
+
+void PrettyJsonWriter::number(std::string_view text)
+{
+    m_impl->beforeValue();
+    if (isJsonNumberText(text))
+        m_impl->w.raw(text);
+    else
+        writeDisplayText(m_impl->w, text);
+}
+
+void PrettyJsonWriter::null()
+{
+    m_impl->beforeValue();
+    m_impl->w.put("null");
+}
+
+bool PrettyJsonWriter::finish()
+{
+    return m_impl->os.finish();
 }
 
 bool isValidUtf8(std::string_view text) noexcept

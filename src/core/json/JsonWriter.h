@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,33 @@ bool writeJson(const JsonValue& value, JsonSink& sink);
 // U+FFFD and a number whose text is not a JSON number is shown as a string; empty only when
 // memory runs out.
 std::string toPrettyJson(const JsonValue& value);
+
+// Indented text exactly as toPrettyJson gives it, written value by value into a sink in chunks
+// of up to 64 KiB: for output too large to be held as one value first. The calls must form one
+// well-formed value (a key before each member value).
+class PrettyJsonWriter final {
+public:
+    explicit PrettyJsonWriter(JsonSink& sink);
+    ~PrettyJsonWriter();
+    PrettyJsonWriter(const PrettyJsonWriter&) = delete;
+    PrettyJsonWriter& operator=(const PrettyJsonWriter&) = delete;
+
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void endObject();
+    void key(std::string_view name);
+    void string(std::string_view text);
+    // A number by its JSON text (shown as a string when it is not a JSON number).
+    void number(std::string_view text);
+    void null();
+    // Hands the rest to the sink; false when the sink failed at any point.
+    bool finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text) noexcept;

@@ -33,6 +33,14 @@ std::string dictText(const JsonValue& dict, std::string_view key)
     return v ? textOf(*v) : std::string();
 }
 
+SharedText dictSharedText(const JsonValue& dict, std::string_view key)
+{
+    const JsonValue* v = dict.find(key);
+    if (v && v->isString())
+        return v->sharedText();
+    return SharedText(v ? textOf(*v) : std::string());
+}
+
 std::optional<std::string> dictOptText(const JsonValue& dict, std::string_view key)
 {
     const JsonValue* v = dict.find(key);

@@ -18,6 +18,8 @@ std::string textOf(const JsonValue& value);
 
 // The text of dict[key] when present and not null, else "".
 std::string dictText(const JsonValue& dict, std::string_view key);
+// The same as a shared text: a string held shared in the dictionary is taken without a copy.
+SharedText dictSharedText(const JsonValue& dict, std::string_view key);
 // The text of dict[key] when present and not null, else nothing.
 std::optional<std::string> dictOptText(const JsonValue& dict, std::string_view key);
 

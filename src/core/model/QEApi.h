@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "mapping/FieldTrees.h"
 #include "model/QEApiResult.h"
 #include "model/QEField.h"
 #include "model/QEParamGroup.h"
@@ -110,18 +111,25 @@ public:
 
     // ---- Field trees of the selected result (derived data, never saved)
 
-    // The top-level fields of the JSON tree and of the bean-side tree, index by index. They
-    // are rebuilt on first use after anything they derive from changed.
-    const FieldList& fields();
-    const FieldList& beanFields();
+    // The current snapshot of the JSON tree, the bean-side tree and their alignment (see
+    // FieldTrees). It is built on first use after anything it derives from changed and then
+    // kept; whoever holds it keeps it whole and unchanged. Never null.
+    FieldTreesPtr fieldTrees();
+    // Increases whenever the trees are due to be rebuilt; the next fieldTrees() carries it.
+    // Every increase is announced with ApiFieldTreesChangedNotification.
+    std::uint64_t fieldTreesRevision() const { return m_fieldTreesRevision; }
+    // The top-level fields of the JSON tree and of the bean-side tree of the current snapshot,
+    // index by index.
+    FieldRefList fields();
+    FieldRefList beanFields();
     // The field at the same place in the other tree (the twin table), or null.
-    static QEField* twinOf(const QEField& field) { return field.twin(); }
+    static FieldRef twinOf(const FieldRef& field) { return field.twin(); }
+    // Empties both trees until the next rebuild.
     void clearMappingDatas();
-    // Rebuilds both trees from the selected result's body and the project's Beans: JSON tree,
-    // bean-side tree, alignment of each top-level pair, twin table.
+    // Drops the trees and announces the new revision: both are rebuilt from the selected
+    // result's body and the project's Beans when next asked for. The work happens then, so a
+    // burst of changes (a smart mapping posts several notifications) costs one rebuild.
     void reloadMappingFields();
-    // Records the twins of a pair of subtrees.
-    static void generateSynTableMapping(QEField& beanField, QEField& jsonField);
     // Selects a result and rebuilds the trees (the run and the views switch results so).
     void switchResult(std::shared_ptr<QEApiResult> result);
 
@@ -156,7 +164,6 @@ public:
     static RichText attributedLogTime();
 
 private:
-    void buildMappingFields();
 
     std::optional<std::string> m_url;
     std::string m_path;
@@ -180,9 +187,11 @@ private:
     std::optional<std::string> m_lastResultYOffset;
     std::shared_ptr<NetworkHeader> m_requestHeader;
     std::uint64_t m_logRevision = 0;
-    FieldList m_fields;
-    FieldList m_beanFields;
-    bool m_fieldsStale = true;
+    FieldTreesPtr m_fieldTrees;
+    // The trees a reload replaced, kept until the rebuild that may lay the new ones out in their
+    // memory (when nobody else holds them by then).
+    FieldTreesPtr m_replacedTrees;
+    std::uint64_t m_fieldTreesRevision = 1;
 };
 
 using ApiList = std::vector<std::shared_ptr<QEApi>>;

@@ -56,7 +56,7 @@ std::optional<std::string> QEApiResult::valueForKey(std::string_view key) const
     if (const Text* t = textField(key))
         return *t;
     if (key == "responseJsonString")
-        return m_responseJsonString;
+        return m_responseJsonString.str();
     if (key == "responseHeaderString")
         return m_responseHeaderString;
     if (key == "responseStatus")
@@ -73,7 +73,7 @@ bool QEApiResult::assignValue(std::string_view key, const std::string& value)
     if (Text* t = textField(key))
         *t = value;
     else if (key == "responseJsonString")
-        m_responseJsonString = value;
+        setResponseJsonString(value);
     else if (key == "responseHeaderString")
         m_responseHeaderString = value;
     else if (key == "responseStatus")
@@ -91,9 +91,14 @@ std::shared_ptr<QEApiResult> QEApiResult::fromDict(const JsonValue& dict)
 {
     auto result = std::make_shared<QEApiResult>();
     result->readBaseDict(dict);
-    // Loading turns every unset text into "".
-    for (std::string_view key : kTextKeys)
-        result->assignValue(key, dictText(dict, key));
+    // Loading turns every unset text into "". The body is taken over as the dictionary holds
+    // it: a large one is shared, not copied.
+    for (std::string_view key : kTextKeys) {
+        if (key == "responseJsonString")
+            result->setResponseBody(dictSharedText(dict, key));
+        else
+            result->assignValue(key, dictText(dict, key));
+    }
     if (const JsonValue* items = dictArray(dict, "expandedItems"))
         for (const JsonValue& item : items->elements())
             result->m_expandedItems.push_back(textOf(item));
@@ -104,13 +109,23 @@ std::shared_ptr<QEApiResult> QEApiResult::fromDict(const JsonValue& dict)
 JsonValue QEApiResult::toDict() const
 {
     JsonValue dict = QEObject::toDict();
-    for (std::string_view key : kTextKeys)
-        if (auto v = valueForKey(key))
+    for (std::string_view key : kTextKeys) {
+        if (key == "responseJsonString")
+            dict.set(key, JsonValue::sharedString(m_responseJsonString.isSet() ? m_responseJsonString : SharedText("")));
+        else if (auto v = valueForKey(key))
             dict.set(key, *v);
+    }
     dict.set("isLocal", m_isLocal ? "1" : "0");
     std::vector<JsonValue> items(m_expandedItems.begin(), m_expandedItems.end());
     dict.set("expandedItems", JsonValue::array(std::move(items)));
     return dict;
+}
+
+void QEApiResult::setResponseBody(SharedText body)
+{
+    if (body.isSet() && body.readPadding() < kResponsePadding)
+        body = SharedText::withReadPadding(std::string(body.view()), kResponsePadding);
+    m_responseJsonString = std::move(body);
 }
 
 void QEApiResult::start()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QEObject.h"
+#include "util/SharedText.h"
 
 namespace vantor {
 
@@ -20,7 +21,10 @@ public:
     const Text& dateString() const { return m_dateString; }
     const Text& processTime() const { return m_processTime; }
     const Text& processString() const { return m_processString; }
-    const std::string& responseJsonString() const { return m_responseJsonString; }
+    const std::string& responseJsonString() const { return m_responseJsonString.str(); }
+    // The body as the shared immutable text it is kept in: the field trees keep it alive
+    // instead of copying it. Its buffer has kResponsePadding readable bytes behind the text.
+    const SharedText& responseBody() const { return m_responseJsonString; }
     const std::string& responseHeaderString() const { return m_responseHeaderString; }
     const std::vector<std::string>& expandedItems() const { return m_expandedItems; }
     std::vector<std::string>& expandedItems() { return m_expandedItems; }
@@ -34,7 +38,14 @@ public:
     const std::string& responseHeaders() const { return m_responseHeaders; }
     const std::string& responseString() const { return m_responseString; }
 
-    void setResponseJsonString(std::string v) { m_responseJsonString = std::move(v); }
+    void setResponseJsonString(std::string v)
+    {
+        setResponseBody(SharedText::withReadPadding(std::move(v), kResponsePadding));
+    }
+    // Takes the body over; only when its buffer lacks the padding is it copied (once).
+    void setResponseBody(SharedText body);
+    // What the JSON reader needs to read a text in place (kJsonReadPadding).
+    static constexpr std::size_t kResponsePadding = 64;
     void setResponseHeaderString(std::string v) { m_responseHeaderString = std::move(v); }
     void setLastResultYOffset(Text v) { m_lastResultYOffset = std::move(v); }
     void setIsLocal(bool v) { m_isLocal = v; }
@@ -63,7 +74,7 @@ private:
     Text m_dateString;
     Text m_processTime;
     Text m_processString;
-    std::string m_responseJsonString;
+    SharedText m_responseJsonString;
     std::string m_responseHeaderString;
     std::vector<std::string> m_expandedItems;
     Text m_lastResultYOffset;

@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+static_assert(QEApiResult::kResponsePadding == kJsonReadPadding);
+
 RichText QEApi::attributedString(const std::string& text)
 {
     return attributedString(text, std::nullopt, false);
@@ -92,7 +94,11 @@ void QEApi::networkFinished(NetworkHeader& header)
     refreshLog();
 
     auto& center = AppContext::current().notifications();
-    if (header.data.empty() || !parseJson(header.data)) {
+    // The body is checked in place and then handed over whole: the result keeps it without a
+    // copy, and the field trees are built from it (one parse) when somebody asks for them.
+    if (header.data.capacity() - header.data.size() < kJsonReadPadding)
+        header.data.reserve(header.data.size() + kJsonReadPadding);
+    if (header.data.empty() || !isJsonDocument(header.data, header.data.capacity())) {
         m_log.append(attributedLogTime());
         m_log.append(attributedString("Json parse failed...\n", kFailureRed, true));
         refreshLog();
@@ -104,7 +110,7 @@ void QEApi::networkFinished(NetworkHeader& header)
         headerText += format("%@:  %@\n", name, value);
     if (m_selectedResult) {
         m_selectedResult->setResponseStatus(response.statusLine);
-        m_selectedResult->setResponseJsonString(std::move(header.data));
+        m_selectedResult->setResponseBody(SharedText(std::move(header.data)));
         m_selectedResult->setResponseHeaders(std::move(headerText));
     }
     m_expandedItems.clear();

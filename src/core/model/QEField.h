@@ -11,9 +11,10 @@ namespace vantor {
 class QEField;
 using FieldList = std::vector<std::shared_ptr<QEField>>;
 
-// A node of the JSON tree of a response and of the bean-side tree that faces it; also the base
-// of a Bean's property. Its texts are shared (SharedText): a response of 100 MB makes millions
-// of fields whose names, keys and type words repeat.
+// A field: the base of a Bean's property, with the members a field of the JSON tree and of the
+// bean-side tree has. The trees of a response themselves are kept compactly in a FieldTrees
+// snapshot and read through FieldRef; this class is the model object. Texts are shared
+// (SharedText), so copies of properties are cheap.
 class QEField : public QEObject {
 public:
     // Link status of a bean-side row.
@@ -49,10 +50,6 @@ public:
     void setLinkStatus(std::int64_t status) { m_linkStatus = static_cast<std::int8_t>(status); }
     bool fromProperty() const { return m_fromProperty; }
     void setFromProperty(bool v) { m_fromProperty = v; }
-    // The field at the same place in the other tree of the Api (the twin table). Both trees
-    // are built and dropped together, so the twin lives as long as this field's tree.
-    QEField* twin() const { return m_twin; }
-    void setTwin(QEField* twin) { m_twin = twin; }
 
     bool isType(std::string_view type) const { return m_fieldType.view() == type; }
 
@@ -90,7 +87,6 @@ private:
     SharedText m_beanName;
     FieldList m_subFields;
     QEField* m_parentField = nullptr;
-    QEField* m_twin = nullptr;
     std::int8_t m_linkStatus = 0;
     bool m_fromProperty = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,6 +137,14 @@ struct ApiStatusChangedNotification {
 struct ApiRequestFinishedNotification {
     static constexpr std::string_view name = "QEAPI_REQUEST_FINISHED_NOTIFICATION";
     std::shared_ptr<QEApi> api;
+};
+
+// The field trees of an Api are due to be rebuilt: a view holding a snapshot of an older
+// revision asks the Api for the new one (QEApi::fieldTrees) when it redraws.
+struct ApiFieldTreesChangedNotification {
+    static constexpr std::string_view name = "QENOTIFICATION_API_FIELDTREES_CHANGED";
+    std::shared_ptr<QEApi> api;
+    std::uint64_t revision = 0;
 };
 
 struct ApiParseFailedNotification {

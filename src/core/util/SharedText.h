@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +15,20 @@ class SharedText final {
 public:
     SharedText() noexcept = default;
     SharedText(std::string_view text) : m_rep(new Rep(text)) {}
-    SharedText(const std::string& text) : m_rep(new Rep(text)) {}
-    SharedText(const char* text) : m_rep(new Rep(text)) {}
+    SharedText(const std::string& text) : m_rep(new Rep(std::string_view(text))) {}
+    SharedText(const char* text) : m_rep(new Rep(std::string_view(text))) {}
+    // Takes the characters over without copying them.
+    explicit SharedText(std::string&& text) : m_rep(new Rep(std::move(text))) {}
+    // Takes the characters over, first making sure that `padding` readable bytes follow them
+    // in the buffer (which may move them once): readers of large texts parse them in place.
+    static SharedText withReadPadding(std::string&& text, std::size_t padding)
+    {
+        if (text.capacity() - text.size() < padding)
+            text.reserve(text.size() + padding);
+        return SharedText(std::move(text));
+    }
+    // Readable bytes behind the text in its buffer.
+    std::size_t readPadding() const noexcept { return m_rep ? m_rep->text.capacity() - m_rep->text.size() : 0; }
     SharedText(const SharedText& other) noexcept : m_rep(other.m_rep) { retain(); }
     SharedText(SharedText&& other) noexcept : m_rep(std::exchange(other.m_rep, nullptr)) {}
     SharedText& operator=(const SharedText& other) noexcept
@@ -58,6 +71,7 @@ public:
 private:
     struct Rep {
         explicit Rep(std::string_view t) : text(t) {}
+        explicit Rep(std::string&& t) : text(std::move(t)) {}
         std::atomic<unsigned> refs{1};
         std::string text;
     };

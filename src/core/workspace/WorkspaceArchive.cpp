@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 
+#include "json/JsonReader.h"
 #include "runtime/AppContext.h"
 #include "runtime/Log.h"
 #include "util/Format.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::time_t kOneDay = 86400;
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
-constexpr std::size_t kInitialReadBuffer = std::size_t{3} << 20;
 // Small writes (a JSON writer emits tokens) are gathered before they reach deflate, whose
 // per-call cost would otherwise dominate.
 constexpr std::size_t kSinkBuffer = std::size_t{256} << 10;
@@ -466,15 +466,13 @@ bool writeWorkspaceArchive(const std::string& path, const std::function<bool(Arc
     return true;
 }
 
-bool readWorkspaceArchiveStream(const std::string& path, const std::function<bool(const char*, std::size_t)>& chunk,
-                                std::string* error, std::size_t maxBytes, std::vector<ArchiveEntryInfo>* entries)
-{
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = format("%@: %@", path, why);
-        return false;
-    };
+namespace {
 
+// Opens the archive, lists its entries and opens the first one for reading, after checking what
+// its header claims.
+bool openFirstEntry(const std::string& path, std::size_t maxBytes, ReadFile& file, ArchiveEntryInfo& first,
+                    std::vector<ArchiveEntryInfo>* entries, const std::function<bool(const std::string&)>& fail)
+{
     // Opened without blocking and checked before any read: a FIFO or a device would otherwise
     // wait for a writer or never end.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -491,7 +489,6 @@ bool readWorkspaceArchiveStream(const std::string& path, const std::function<boo
         return fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ReadFile file;
     file.stream.file = ::fdopen(fd, "rb");
     if (!file.stream.file) {
         const int e = errno;
@@ -520,7 +517,7 @@ bool readWorkspaceArchiveStream(const std::string& path, const std::function<boo
     if (listed.empty())
         return fail("the archive has no entry");
 
-    const ArchiveEntryInfo& first = listed.front();
+    first = listed.front();
     if (first.flag & 1)
         return fail(format("the entry %@ is encrypted", first.name));
     if (first.method != 0 && first.method != Z_DEFLATED)
@@ -531,6 +528,38 @@ bool readWorkspaceArchiveStream(const std::string& path, const std::function<boo
 
     if (unzGoToFirstFile(file.zip) != UNZ_OK || unzOpenCurrentFile(file.zip) != UNZ_OK)
         return fail(format("the entry %@ cannot be opened", first.name));
+    return true;
+}
+
+// Closes the entry, which checks its CRC, and makes sure it was as long as its header said:
+// minizip checks the CRC only when the declared size was reached, so a stream that ends early
+// would otherwise pass as a shorter text.
+bool closeFirstEntry(ReadFile& file, const ArchiveEntryInfo& first, unsigned long long total,
+                     const std::function<bool(const std::string&)>& fail)
+{
+    const int closed = unzCloseCurrentFile(file.zip);
+    if (closed != UNZ_OK)
+        return fail(format("the entry %@ cannot be read: %@", first.name, readErrorText(closed, file.stream)));
+    if (total != first.uncompressedSize)
+        return fail(format("the entry %@ is damaged (%ld of %ld bytes)", first.name, static_cast<long>(total),
+                           static_cast<long>(first.uncompressedSize)));
+    return true;
+}
+
+}  // namespace
+
+bool readWorkspaceArchiveStream(const std::string& path, const std::function<bool(const char*, std::size_t)>& chunk,
+                                std::string* error, std::size_t maxBytes, std::vector<ArchiveEntryInfo>* entries)
+{
+    const std::function<bool(const std::string&)> fail = [&](const std::string& why) {
+        if (error)
+            *error = format("%@: %@", path, why);
+        return false;
+    };
+    ReadFile file;
+    ArchiveEntryInfo first;
+    if (!openFirstEntry(path, maxBytes, file, first, entries, fail))
+        return false;
 
     // The size in the header is only a claim. minizip stops at it, but the limit is counted
     // here as well, so that it holds whatever the header says.
@@ -555,30 +584,47 @@ bool readWorkspaceArchiveStream(const std::string& path, const std::function<boo
             return fail("reading was stopped");
         }
     }
-    const int closed = unzCloseCurrentFile(file.zip);
-    if (closed != UNZ_OK)
-        return fail(format("the entry %@ cannot be read: %@", first.name, readErrorText(closed, file.stream)));
-    // minizip checks the CRC only when the declared size was reached; a stream that ends early
-    // would otherwise pass as a shorter text.
-    if (total != first.uncompressedSize)
-        return fail(format("the entry %@ is damaged (%ld of %ld bytes)", first.name, static_cast<long>(total),
-                           static_cast<long>(first.uncompressedSize)));
-    return true;
+    return closeFirstEntry(file, first, total, fail);
 }
 
 ArchiveReadResult readWorkspaceArchive(const std::string& path, std::size_t maxBytes)
 {
     ArchiveReadResult result;
-    result.content.reserve(kInitialReadBuffer);
-    result.ok = readWorkspaceArchiveStream(
-        path,
-        [&](const char* data, std::size_t size) {
-            result.content.append(data, size);
-            return true;
-        },
-        &result.error, maxBytes, &result.entries);
-    if (!result.ok)
-        std::string().swap(result.content);
+    const std::function<bool(const std::string&)> fail = [&](const std::string& why) {
+        result.error = format("%@: %@", path, why);
+        return false;
+    };
+    ReadFile file;
+    ArchiveEntryInfo first;
+    if (!openFirstEntry(path, maxBytes, file, first, &result.entries, fail))
+        return result;
+
+    // The entry is inflated straight into a buffer of the size its header states (checked
+    // against the limit above), with room behind it for the JSON reader to read it in place.
+    // minizip never inflates past that size; an entry that ends before it is damaged.
+    const auto size = static_cast<std::size_t>(first.uncompressedSize);
+    std::string& content = result.content;
+    content.reserve(size + kJsonReadPadding);
+    content.resize(size);
+    std::size_t total = 0;
+    while (total < size) {
+        const auto want = static_cast<unsigned>(std::min<std::size_t>(size - total, std::size_t{1} << 30));
+        const int n = unzReadCurrentFile(file.zip, content.data() + total, want);
+        if (n < 0) {
+            unzCloseCurrentFile(file.zip);
+            fail(format("the entry %@ cannot be read: %@", first.name, readErrorText(n, file.stream)));
+            std::string().swap(content);
+            return result;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    if (!closeFirstEntry(file, first, total, fail)) {
+        std::string().swap(content);
+        return result;
+    }
+    result.ok = true;
     return result;
 }
 

@@ -63,6 +63,7 @@ TEST_F(JsonReaderTest, AcceptsValidDocuments)
     for (const Case& c : accepted) {
         std::string error;
         EXPECT_TRUE(parseJson(std::string_view(c.text), &error).has_value()) << c.name << ": " << error;
+        EXPECT_TRUE(isJsonDocument(c.text)) << c.name;
     }
     EXPECT_TRUE(m_lines.empty());
 }
@@ -156,6 +157,10 @@ TEST_F(JsonReaderTest, RejectsInvalidDocumentsWithOneLogLine)
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
         ASSERT_EQ(m_lines.size(), 1u) << c.name;
         EXPECT_NE(m_lines[0].find(error), std::string::npos) << c.name;
+        // The check that builds nothing refuses the same texts for the same reason.
+        std::string checkError;
+        EXPECT_FALSE(isJsonDocument(c.text, &checkError)) << c.name;
+        EXPECT_EQ(checkError, error) << c.name;
     }
 }
 

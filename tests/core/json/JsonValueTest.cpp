@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "json/JsonReader.h"
 #include "json/JsonValue.h"
+#include "json/JsonWriter.h"
+#include "runtime/AppContext.h"
 
 using namespace vantor;
 
@@ -92,4 +95,35 @@ TEST(JsonValue, MovingBuildersTakeTheValues)
     ASSERT_EQ(obj.size(), 1u);
     EXPECT_EQ(obj.find("k")->size(), 2u);
     EXPECT_TRUE(members[0].value.isNull());
+}
+
+TEST(JsonValue, SharedStringsAreOneTextForEveryCopy)
+{
+    const std::string body = "{\"k\":\"" + std::string(5000, 'x') + "\"}";
+    SharedText text(body);
+    JsonValue shared = JsonValue::sharedString(text);
+    EXPECT_TRUE(shared.isString());
+    EXPECT_EQ(shared.stringView(), body);
+    EXPECT_EQ(shared.stringView().data(), text.view().data());  // not copied
+
+    JsonValue copy = shared;
+    EXPECT_EQ(copy.stringView().data(), text.view().data());
+    EXPECT_EQ(copy, JsonValue(body));  // equal to the same text held otherwise
+    JsonValue dict = JsonValue::object();
+    dict.set("body", std::move(copy));
+    EXPECT_EQ(dict.find("body")->sharedText().view().data(), text.view().data());
+    EXPECT_EQ(toJsonText(dict), toJsonText(*parseJson("{\"body\":" + *toJsonText(JsonValue(body)) + "}")));
+
+    // A plain string hands out a copy of its own.
+    JsonValue plain("abc");
+    EXPECT_EQ(plain.sharedText().str(), "abc");
+
+    // The reader holds long strings shared, with room behind them to be read in place.
+    const std::string wrapped = "[" + *toJsonText(JsonValue(body)) + ",\"short\"]";
+    auto read = parseJson(wrapped);
+    ASSERT_TRUE(read);
+    const SharedText fromReader = (*read)[0].sharedText();
+    EXPECT_EQ(fromReader.view().data(), (*read)[0].stringView().data());
+    EXPECT_GE(fromReader.readPadding(), kJsonReadPadding);
+    EXPECT_EQ((*read)[1].stringView(), "short");
 }

@@ -162,6 +162,95 @@ TEST(JsonWriter, PrettyTextIndentsByTwo)
               "}");
 }
 
+namespace {
+
+// Writes a value through the streaming pretty writer, call by call.
+void stream(PrettyJsonWriter& w, const JsonValue& v)
+{
+    switch (v.type()) {
+        case JsonValue::Type::Null:
+            w.null();
+            break;
+        case JsonValue::Type::Bool:
+            ADD_FAILURE() << "no booleans in the rows";
+            break;
+        case JsonValue::Type::Number:
+            w.number(v.stringView());
+            break;
+        case JsonValue::Type::String:
+            w.string(v.stringView());
+            break;
+        case JsonValue::Type::Array:
+            w.beginArray();
+            for (const JsonValue& e : v.elements())
+                stream(w, e);
+            w.endArray();
+            break;
+        case JsonValue::Type::Object:
+            w.beginObject();
+            for (const JsonMember& m : v.members()) {
+                w.key(m.name());
+                stream(w, m.value);
+            }
+            w.endObject();
+            break;
+    }
+}
+
+}  // namespace
+
+TEST(JsonWriter, StreamedPrettyTextIsThePrettyText)
+{
+    AppContext ctx;
+    JsonValue doc = *parseJson(R"({"a":[1,"x\n\"q\"",[],{}],"b":{},"c":{"d":null,"e":[[2.50]]},"f":"caf\u00e9"})");
+    // Texts the strict writer refuses are shown alike: bad UTF-8 and a number that is none.
+    doc.set("g", JsonValue(std::string_view("\xC3(")));
+    doc.set("h", JsonValue::number("NaN"));
+    CollectingSink sink;
+    PrettyJsonWriter w(sink);
+    stream(w, doc);
+    ASSERT_TRUE(w.finish());
+    EXPECT_EQ(sink.joined(), toPrettyJson(doc));
+
+    CollectingSink empty;
+    PrettyJsonWriter e(empty);
+    e.beginArray();
+    e.endArray();
+    ASSERT_TRUE(e.finish());
+    EXPECT_EQ(empty.joined(), "[]");
+}
+
+TEST(JsonWriter, LongStringsEscapeLikeShortOnes)
+{
+    // Runs are copied eight bytes at a time: escapes at every position of a run, and the tail.
+    AppContext ctx;
+    const std::string pieces[] = {"a", "\"", "\\", "\n", "\x01", "\x1F", " ", "\xC3\xA9", "/", "\x7F"};
+    std::uint64_t seed = 7;
+    for (int round = 0; round < 300; ++round) {
+        std::string text, expected = "[\"";
+        const int count = round % 40;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const std::string& piece = pieces[(seed >> 33) % std::size(pieces)];
+            text += piece;
+            if (piece == "\"" || piece == "\\")
+                expected += "\\" + piece;
+            else if (piece == "\n")
+                expected += "\\n";
+            else if (piece == "\x01")
+                expected += "\\u0001";
+            else if (piece == "\x1F")
+                expected += "\\u001F";
+            else
+                expected += piece;
+        }
+        expected += "\"]";
+        JsonValue arr = JsonValue::array();
+        arr.push_back(text);
+        EXPECT_EQ(toJsonText(arr), expected) << round;
+    }
+}
+
 TEST(JsonWriter, Utf8Validation)
 {
     for (const std::string& ok : {""s, "plain"s, "\xC3\xA9"s, "\xE2\x82\xAC"s, "\xF0\x9F\x98\x80"s, "\xF4\x8F\xBF\xBF"s,

@@ -5,24 +5,6 @@
 using namespace vantor;
 using namespace vantor::test;
 
-namespace {
-
-std::shared_ptr<QEField> field(const std::string& name, const std::string& type, const std::string& key,
-                               std::vector<std::shared_ptr<QEField>> children = {})
-{
-    auto f = std::make_shared<QEField>();
-    f->setFieldName(name);
-    f->setFieldType(type);
-    f->setMappingKey(key);
-    for (auto& c : children) {
-        c->setParentField(f.get());
-        f->subFields().push_back(c);
-    }
-    return f;
-}
-
-}  // namespace
-
 TEST(Alignment, PlaceholdersAndGrades)
 {
     MappingFixture f(R"({"a":"1","B":"2","c":"3"})");
@@ -60,19 +42,24 @@ TEST(Alignment, AnUnlinkedObjectShowsNoScalarsOnTheBeanSide)
 
 TEST(Alignment, SameNameOtherKeyMakesTwoRows)
 {
-    MappingFixture f("{}");
-    auto json = field("_root_", "Object", "api/_root_", {field("x", "String", "api/_root_/x")});
-    auto bean = field("_root_", "X", "api/_root_", {field("x", "String", "other/_root_/x")});
-    bean->setLinkStatus(QEField::kLinked);
-    f.bean("X", "api/_root_");
-    QEMappingEngine::combineJsonField(*json, *bean, *f.project);
-    ASSERT_EQ(json->subFields().size(), 2u);
-    ASSERT_EQ(bean->subFields().size(), 2u);
-    EXPECT_TRUE(json->subFields()[0]->isType("Empty"));
-    EXPECT_EQ(bean->subFields()[0]->linkStatus(), QEField::kFailed);
-    EXPECT_EQ(json->subFields()[1]->fieldName().str(), "x");
-    EXPECT_TRUE(bean->subFields()[1]->isType("Empty"));
-    EXPECT_EQ(bean->subFields()[1]->parentField(), bean.get());
+    // An object inside a nested array: the node rule keys its Bean's rows under the key it
+    // hands down (grid/grid[0][0]), while the JSON member x sits under the array's key.
+    MappingFixture f(R"({"grid":[[{"x":"1"}]]})");
+    f.bean("Row", "api/_root_/grid");
+    f.bean("Cell", "api/_root_/grid/grid[0][0]", {property("x", "String")});
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{
+                            "_root_ Object | _root_ Object 0",
+                            "  grid Array | grid Array 0",
+                            "    grid[0] Array | grid[0] Row 2",
+                            "      grid[0][0] Object | grid[0][0] Cell 2",
+                            "        Empty Empty | x String 3",
+                            "        x String 1 | Empty Empty 0",
+                        }));
+    auto cell = f.beanField({0, 0, 0, 0});
+    EXPECT_EQ(cell->subFields()[0]->mappingKey().str(), "api/_root_/grid/grid[0][0]/x");
+    EXPECT_EQ(f.jsonField({0, 0, 0, 0, 1})->mappingKey().str(), "api/_root_/grid/x");
+    EXPECT_TRUE(cell->subFields()[1]->isType("Empty"));
+    EXPECT_EQ(cell->subFields()[1]->parentField(), cell);
 }
 
 TEST(Alignment, ArraysWithFewerBeanSideElementsStillAlign)
@@ -94,5 +81,5 @@ TEST(Alignment, ArraysWithFewerBeanSideElementsStillAlign)
                     }));
     // Every row has its twin, so the mapping view can pair them.
     for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields()))
-        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean.get());
+        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean);
 }

@@ -53,9 +53,9 @@ TEST(BeanSide, UnlinkedObjectsAndArraysOfScalars)
     MappingFixture f(R"({"nums":[1,2],"o":{"s":"x"}})");
     auto beanSide = QEMappingEngine::propertyFieldsFromJsonFields(f.api->fields(), *f.project, "api");
     // Before the alignment, an object with no Bean keeps all its members, scalars at status 0.
-    const QEField& root = *beanSide[0];
+    const FieldRef& root = *beanSide[0];
     ASSERT_EQ(root.subFields().size(), 2u);
-    const QEField& nums = *root.subFields()[0];
+    const FieldRef nums = root.subFields()[0];
     EXPECT_EQ(nums.beanName().str(), "Number");
     for (const auto& e : nums.subFields())
         EXPECT_EQ(e->linkStatus(), QEField::kLinked);

@@ -8,12 +8,12 @@ using namespace vantor::test;
 
 namespace {
 
-FieldList tree(const std::string& body)
+FieldRefList tree(const std::string& body)
 {
     return QEMappingEngine::generateFieldsByJsonString(body, "api");
 }
 
-std::vector<std::string> childNames(const QEField& f)
+std::vector<std::string> childNames(const FieldRef& f)
 {
     std::vector<std::string> out;
     for (const auto& c : f.subFields())
@@ -27,12 +27,12 @@ TEST(JsonTree, ObjectMembersOrderedCaseInsensitivelyWithTypesValuesAndKeys)
 {
     auto fields = tree(R"({"b":1,"A":"x","c":null,"d":true,"e":2.50,"f":{"g":[]}})");
     ASSERT_EQ(fields.size(), 1u);
-    const QEField& root = *fields[0];
+    const FieldRef root = *fields[0];
     EXPECT_EQ(root.fieldName().str(), "_root_");
     EXPECT_EQ(root.fieldType().str(), "Object");
     EXPECT_EQ(root.mappingKey().str(), "api/_root_");
     EXPECT_FALSE(root.parentMappingKey().isSet());
-    EXPECT_EQ(root.parentField(), nullptr);
+    EXPECT_FALSE(root.parentField());
 
     struct Expect {
         const char* name;
@@ -42,15 +42,15 @@ TEST(JsonTree, ObjectMembersOrderedCaseInsensitivelyWithTypesValuesAndKeys)
                     {"d", "Number", "1"}, {"e", "Number", "2.5"}, {"f", "Object", ""}};
     ASSERT_EQ(root.subFields().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const QEField& c = *root.subFields()[i];
+        const FieldRef c = *root.subFields()[i];
         EXPECT_EQ(c.fieldName().str(), expected[i].name);
         EXPECT_EQ(c.fieldType().str(), expected[i].type);
         EXPECT_EQ(c.fieldValue().str(), expected[i].value);
         EXPECT_EQ(c.mappingKey().str(), std::string("api/_root_/") + expected[i].name);
         EXPECT_EQ(c.parentMappingKey().str(), "api/_root_");
-        EXPECT_EQ(c.parentField(), &root);
+        EXPECT_EQ(c.parentField(), root);
     }
-    const QEField& g = *root.subFields()[5]->subFields()[0];
+    const FieldRef g = *root.subFields()[5]->subFields()[0];
     EXPECT_EQ(g.fieldType().str(), "Array");
     EXPECT_EQ(g.mappingKey().str(), "api/_root_/f/g");
     EXPECT_EQ(g.parentMappingKey().str(), "api/_root_/f");
@@ -69,15 +69,15 @@ TEST(JsonTree, ArraysNameTheirElementsPaddedByLength)
             body += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + "}";
         body += "]}";
         auto fields = tree(body);
-        const QEField& items = *fields[0]->subFields()[0];
+        const FieldRef items = *fields[0]->subFields()[0];
         ASSERT_EQ(items.subFields().size(), static_cast<std::size_t>(c.count));
-        const QEField& first = *items.subFields().front();
+        const FieldRef first = *items.subFields().front();
         EXPECT_EQ(first.fieldName().str(), c.first);
         EXPECT_EQ(items.subFields().back()->fieldName().str(), c.last);
         // Object elements share the array's key, hence one Bean for all of them.
         EXPECT_EQ(first.mappingKey().str(), "api/_root_/items");
         EXPECT_EQ(first.parentMappingKey().str(), "api/_root_");
-        EXPECT_EQ(first.parentField(), &items);
+        EXPECT_EQ(first.parentField(), items);
         EXPECT_EQ(first.subFields()[0]->mappingKey().str(), "api/_root_/items/id");
     }
 
@@ -87,7 +87,7 @@ TEST(JsonTree, ArraysNameTheirElementsPaddedByLength)
     EXPECT_EQ(tags->subFields()[1]->mappingKey().str(), "api/_root_/tags[1]");
     EXPECT_EQ(tags->subFields()[2]->fieldType().str(), "Null");
     EXPECT_EQ(tags->subFields()[2]->fieldValue().str(), "Null");
-    const QEField& nested = *tags->subFields()[3];
+    const FieldRef nested = *tags->subFields()[3];
     EXPECT_EQ(nested.fieldType().str(), "Array");
     EXPECT_EQ(nested.subFields()[0]->fieldName().str(), "tags[3][0]");
     EXPECT_EQ(nested.subFields()[0]->mappingKey().str(), "api/_root_/tags[3][0]");
@@ -141,7 +141,7 @@ TEST(JsonTree, TwinTablePairsBothDirections)
     MappingFixture f(R"({"a":{"b":1},"list":[{"x":"y"}]})");
     for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields())) {
         ASSERT_TRUE(row.json && row.bean);
-        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean.get());
-        EXPECT_EQ(QEApi::twinOf(*row.bean), row.json.get());
+        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean);
+        EXPECT_EQ(QEApi::twinOf(*row.bean), row.json);
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MappingFixtures.h"
+#include "json/JsonWriter.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -214,5 +215,41 @@ TEST(SmartMapping, ASecondApiWithTheSameShapeReusesTheBeans)
         api->reloadMappingFields();
         for (const auto& row : mappingRows(api->fields(), api->beanFields()))
             EXPECT_NE(row.bean->linkStatus(), QEField::kFailed) << api->name() << " " << row.bean->fieldName().str();
+    }
+}
+
+TEST(SmartMapping, RetypesTheParentsPropertyToTheBeanItChose)
+{
+    // The parent's Bean already has a property user holding another Bean, the key of user is not
+    // mapped and no Bean matches: smart mapping makes a Bean user, maps the key and points the
+    // existing property at it (typed "Object" or typed with the Bean's name), in one undo step.
+    for (const bool objectTyped : {true, false}) {
+        SCOPED_TRACE(objectTyped ? "Object property" : "Bean-typed property");
+        MappingFixture f(R"({"user":{"id":1,"name":"n"}})");
+        f.bean("OldUser", "", {property("login", "String"), property("mail", "String")});
+        auto root = f.bean("Root", "api/_root_",
+                           {objectTyped ? property("user", "Object", "OldUser") : property("user", "OldUser")});
+        EXPECT_EQ(f.rows().back(), "  Empty Empty | user OldUser 3");
+        const JsonValue before = f.project->toDict();
+
+        auto& undo = AppContext::current().undoManager();
+        undo.beginUndoGrouping();
+        EXPECT_TRUE(QEMappingEngine::smartMapJsonField(f.jsonField({0, 0}), f.beanField({0, 0}), *f.project));
+        undo.endUndoGrouping();
+
+        EXPECT_EQ(f.project->beanForMappingKey("api/_root_/user")->beanName(), "user");
+        ASSERT_EQ(root->properties().size(), 1u);  // retyped, not a second one
+        EXPECT_EQ(root->properties()[0]->beanName().str(), "user");
+        EXPECT_EQ(root->properties()[0]->fieldType().str(), objectTyped ? "Object" : "user");
+        EXPECT_EQ(f.rows(), (std::vector<std::string>{
+                                "_root_ Object | _root_ Root 2",
+                                "  user Object | user user 2",
+                                "    id Number 1 | id Number 2",
+                                "    name String n | name String 2",
+                            }));
+        EXPECT_TRUE(f.beanField({0, 0})->fromProperty());
+
+        undo.undo();
+        EXPECT_EQ(toPrettyJson(f.project->toDict()), toPrettyJson(before));
     }
 }

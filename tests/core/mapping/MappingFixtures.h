@@ -66,17 +66,17 @@ struct MappingFixture {
         }
         return out;
     }
-    std::shared_ptr<QEField> jsonField(std::initializer_list<std::size_t> path)
+    FieldRef jsonField(std::initializer_list<std::size_t> path)
     {
         return walk(api->fields(), path);
     }
-    std::shared_ptr<QEField> beanField(std::initializer_list<std::size_t> path)
+    FieldRef beanField(std::initializer_list<std::size_t> path)
     {
         return walk(api->beanFields(), path);
     }
 
 private:
-    static std::shared_ptr<QEField> walk(const FieldList& top, std::initializer_list<std::size_t> path)
+    static FieldRef walk(const FieldRefList& top, std::initializer_list<std::size_t> path)
     {
         auto it = path.begin();
         auto field = top.at(*it++);

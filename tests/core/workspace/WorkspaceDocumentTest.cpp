@@ -279,3 +279,37 @@ TEST(WorkspaceDocument, NeverWritesAFileTheLoaderWouldRefuse)
     ASSERT_TRUE(writeWorkspaceFile(path, big, &error, text.size()));
     EXPECT_TRUE(readWorkspaceArchive(path, text.size()).ok);
 }
+
+TEST(WorkspaceDocument, BodiesTravelBetweenFileAndModelWithoutCopies)
+{
+    AppContext ctx;
+    TempDir dir;
+    WorkspaceDocument doc;
+    auto p = project("Bodies");
+    auto api = p->apis()->allChildren()[0];
+    const std::string body = "{\"items\":[" + std::string(20000, ' ') + "1]}";
+    auto result = api->defaultApiResult();
+    result->setResponseJsonString(body);
+    api->insertResults({result});
+    // The dictionary that is saved refers to the body instead of holding a copy of it.
+    const JsonValue dict = result->toDict();
+    EXPECT_EQ(dict.find("responseJsonString")->stringView().data(), result->responseJsonString().data());
+    // And a result made from a dictionary takes the body the dictionary holds.
+    auto again = QEApiResult::fromDict(dict);
+    EXPECT_EQ(again->responseJsonString().data(), result->responseJsonString().data());
+
+    doc.projects().reloadProjects({p});
+    doc.setSaveURL(dir.file("b.vantor"));
+    ctx.setModified(true);
+    ASSERT_TRUE(doc.autoSaveAll());
+    const ArchiveReadResult read = readWorkspaceArchive(dir.file("b.vantor"));
+    ASSERT_TRUE(read.ok);
+    // The entry comes in one buffer of its size, with room for the reader behind it.
+    EXPECT_GE(read.content.capacity() - read.content.size(), kJsonReadPadding);
+
+    WorkspaceDocument other;
+    ASSERT_TRUE(other.loadFile(dir.file("b.vantor")));
+    auto loaded = other.projects().projects()[0]->apis()->allChildren()[0]->results().back();
+    EXPECT_EQ(loaded->responseJsonString(), body);
+    EXPECT_GE(loaded->responseBody().readPadding(), QEApiResult::kResponsePadding);
+}

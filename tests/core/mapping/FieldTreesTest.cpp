@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "MappingFixtures.h"
+#include "json/JsonWriter.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+// Every row reached from the top through childRow, with the depth it was reached at.
+std::vector<std::pair<FieldRow, int>> walkDown(const FieldTrees& t)
+{
+    std::vector<std::pair<FieldRow, int>> out;
+    forEachMappingRow(t, [&](FieldRow row, int depth) { out.emplace_back(row, depth); });
+    return out;
+}
+
+std::string rowsText(const FieldTrees& t)
+{
+    std::ostringstream out;
+    renderMappingRows(t, out);
+    return out.str();
+}
+
+JsonValue fieldJson(const FieldRef& f, bool json)
+{
+    if (!f)
+        return nullptr;
+    JsonValue v = JsonValue::object();
+    v.set("name", f.fieldName().str());
+    v.set("type", f.fieldType().str());
+    if (json)
+        v.set("value", f.fieldValue().str());
+    else
+        v.set("status", JsonValue::number(f.linkStatus()));
+    v.set("key", f.mappingKey().str());
+    return v;
+}
+
+}  // namespace
+
+TEST(FieldTrees, StructureInConstantTimeForAnItemModel)
+{
+    MappingFixture f(R"({"list":[{"id":1,"tags":["a","b"]},{"id":2}],"meta":{"n":null},"s":"x"})");
+    f.bean("Item", "api/_root_/list", {property("id", "Number"), property("gone", "String")});
+    const FieldTreesPtr t = f.api->fieldTrees();
+    ASSERT_EQ(t->topCount(), 1u);
+    EXPECT_EQ(t->parentRow(0), kNoFieldRow);
+    EXPECT_EQ(t->rowInParent(0), 0u);
+
+    const auto rows = walkDown(*t);
+    ASSERT_EQ(rows.size(), t->rowCount());  // every row is reached exactly once
+    for (const auto& [row, depth] : rows) {
+        for (FieldSide side : {FieldSide::Json, FieldSide::Bean}) {
+            if (!t->hasField(row, side))
+                continue;
+            const std::size_t n = t->childCount(row, side);
+            for (std::size_t i = 0; i < n; ++i) {
+                const FieldRow child = t->childRow(row, i);
+                EXPECT_EQ(t->parentRow(child), row);
+                EXPECT_EQ(t->rowInParent(child), i);
+                EXPECT_TRUE(t->hasField(child, side));
+            }
+        }
+        // The handle agrees with the snapshot.
+        const FieldRef bean = t->field(row, FieldSide::Bean);
+        if (depth > 0 && bean) {
+            EXPECT_EQ(bean.parentField().row(), t->parentRow(row));
+        }
+    }
+    // An item row: the Bean's property without a member is a failed row facing a placeholder.
+    const FieldRef item = f.beanField({0, 0, 0});
+    ASSERT_EQ(item.fieldType().str(), "Item");
+    const FieldRef gone = item.child(0);
+    EXPECT_EQ(gone.fieldName().str(), "gone");
+    EXPECT_EQ(gone.linkStatus(), QEField::kFailed);
+    EXPECT_TRUE(gone.twin().isType("Empty"));
+    EXPECT_EQ(gone.twin().parentField(), item.twin());
+}
+
+TEST(FieldTrees, ASnapshotStaysWholeAndUnchangedWhileTheApiMovesOn)
+{
+    MappingFixture f(R"({"user":{"id":7,"name":"n"}})");
+    std::vector<std::uint64_t> announced;
+    f.context.notifications().observe<ApiFieldTreesChangedNotification>(&announced,
+                                                                        [&](const ApiFieldTreesChangedNotification& n) {
+                                                                            EXPECT_EQ(n.api, f.api);
+                                                                            announced.push_back(n.revision);
+                                                                        });
+
+    const FieldTreesPtr before = f.api->fieldTrees();
+    const std::string text = rowsText(*before);
+    EXPECT_EQ(f.api->fieldTrees(), before);  // no change, no rebuild
+
+    f.bean("User", "api/_root_/user", {property("id", "Number")});
+    EXPECT_EQ(f.api->fieldTrees(), before);  // the Api rebuilds when it is told to
+    f.api->reloadMappingFields();
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_LT(before->revision(), announced.back());
+    const FieldTreesPtr after = f.api->fieldTrees();
+    EXPECT_EQ(after->revision(), f.api->fieldTreesRevision());
+    EXPECT_EQ(after->revision(), announced.back());
+    EXPECT_NE(rowsText(*after), text);
+
+    // The old snapshot still reads as it did, its body included, after the result is gone.
+    auto result = f.api->selectedResult();
+    result->setResponseJsonString(R"({"other":1})");
+    f.api->removeResults({result});
+    f.api->reloadMappingFields();
+    result.reset();
+    EXPECT_EQ(rowsText(*before), text);
+    EXPECT_EQ(before->body().str(), R"({"user":{"id":7,"name":"n"}})");
+}
+
+TEST(FieldTrees, ValuesAreReadFromTheBody)
+{
+    MappingFixture f(
+        R"({"s":"a\"b\\c\u00e9\ud83d\ude00","e":"","n":[2.50,-0,1e2,123456789012345678901234567890,true,false,null]})");
+    auto root = f.jsonField({0});
+    // Members in name order: e, n, s.
+    EXPECT_EQ(root->subFields()[2]->fieldValue().str(), "a\"b\\c\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_TRUE(root->subFields()[0]->fieldValue().isSet());  // "" is a value
+    EXPECT_FALSE(root->fieldValue().isSet());                 // an object has none
+    std::vector<std::string> values;
+    for (const auto& e : root->subFields()[1]->subFields())
+        values.push_back(e->fieldValue().str());
+    EXPECT_EQ(values,
+              (std::vector<std::string>{"2.5", "-0", "100", "123456789012345678901234567890", "1", "0", "Null"}));
+
+    // Not JSON, or nothing: no trees, and the snapshot says which.
+    for (const char* body : {"[1,", "nope"}) {
+        auto t = FieldTrees::build(SharedText(body), "api", nullptr, 1);
+        EXPECT_FALSE(t->isJson()) << body;
+        EXPECT_TRUE(t->isEmpty()) << body;
+    }
+    auto empty = FieldTrees::build(SharedText("[]"), "api", nullptr, 1);
+    EXPECT_TRUE(empty->isJson());
+    EXPECT_TRUE(empty->isEmpty());
+}
+
+TEST(FieldTrees, WhereTheBeanSideOutgrowsTheJsonSideRowsLackATwin)
+{
+    // The nested array [2] faces the scalar 1 once the scalars of grid[0] have left the bean
+    // side: the bean side has a row there that the JSON side has not.
+    MappingFixture f(R"({"grid":[[1,[2]]]})");
+    std::vector<std::string> log;
+    f.context.log().setSink([&](std::string_view line) { log.emplace_back(line); });
+    f.bean("Row", "api/_root_/grid", {property("p", "String")});
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{
+                            "_root_ Object | _root_ Object 0",
+                            "  grid Array | grid Array 0",
+                            "    grid[0] Array | grid[0] Row 2",
+                            "      grid[0][0] Number 1 | grid[0][1] Array 0",
+                            "        - | grid[0][1][0] Number 2",
+                            "      grid[0][1] Array | p String 3",
+                            "        grid[0][1][0] Number 2 | Empty Empty 0",
+                        }));
+    EXPECT_NE(std::find(log.begin(), log.end(), ""), log.end());  // as when the twin table failed
+    const FieldTreesPtr t = f.api->fieldTrees();
+    const FieldRef one = f.jsonField({0, 0, 0, 0});
+    EXPECT_EQ(one.childCount(), 0u);
+    EXPECT_EQ(one.twin().childCount(), 1u);
+    EXPECT_FALSE(one.twin().child(0).twin());
+    EXPECT_EQ(t->childRowCount(one.row()), 1u);
+}
+
+TEST(MappingRowsOutput, StreamedRowsAreTheRowsAsText)
+{
+    MappingFixture f(
+        R"({"code":0,"msg":"caf\u00e9 \"ok\"\n","data":{"items":[{"id":1},{"id":2,"x":[]}]},"grid":[[1,[2]]]})");
+    f.bean("Row", "api/_root_/grid", {property("p", "String")});
+    f.bean("Item", "api/_root_/data/items", {property("id", "String"), property("missing", "Number")});
+    const FieldTreesPtr t = f.api->fieldTrees();
+    const auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+
+    std::ostringstream text;
+    renderMappingRows(*t, text);
+    EXPECT_EQ(text.str(), renderMappingRows(rows));
+
+    // The JSON form, as the whole array of rows would have printed.
+    std::vector<JsonValue> expected;
+    for (const auto& row : rows) {
+        JsonValue r = JsonValue::object();
+        r.set("depth", JsonValue::number(row.depth));
+        r.set("json", fieldJson(row.json, true));
+        r.set("bean", fieldJson(row.bean, false));
+        expected.push_back(std::move(r));
+    }
+    std::ostringstream json;
+    ASSERT_TRUE(writeMappingRowsJson(*t, json));
+    EXPECT_EQ(json.str(), toPrettyJson(JsonValue::array(std::move(expected))));
+    EXPECT_NE(json.str().find("\"json\": null"), std::string::npos);  // the uneven row is there
+}
