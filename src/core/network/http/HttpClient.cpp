@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "json/JsonReader.h"
 #include "network/http/ContentDecoder.h"
 #include "network/http/CurlHolder.h"
 #include "network/http/HttpFormEncoding.h"
@@ -225,8 +226,9 @@ public:
         std::size_t total = m_first.size();
         for (const auto& piece : m_pieces)
             total += piece.size;
+        // Room for the JSON reader's padding too, so the body is read in place without a copy.
         std::string out;
-        out.reserve(total);
+        out.reserve(total + kJsonReadPadding);
         out += m_first;
         std::string().swap(m_first);
         for (auto& piece : m_pieces) {
@@ -689,6 +691,8 @@ private:
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, HttpClient::kMaxRedirects);
         // Content codings are undone here, a share at a time (see ContentDecoder).
         curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        // Larger reads than curl's 16 KiB: a large body arrives in a few hundred steps, not thousands.
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(h, CURLOPT_SHARE, m_share.get());
         curl_easy_setopt(h, CURLOPT_USERAGENT, HttpClient::kUserAgent);
