@@ -427,6 +427,13 @@ bool withThreadParser(std::string_view text, std::size_t capacity, std::string& 
         }
         message = std::string("out of memory while reading (") + e.what() + ")";
         return false;
+    } catch (...) {
+        // The walk was stopped on purpose (a cancelled build): the parser is free again.
+        if (state) {
+            state->busy = false;
+            releaseAfter(*state, SIZE_MAX, 0);
+        }
+        throw;
     }
     return ok;
 }

@@ -167,6 +167,8 @@ void Builder::sortBeanKids(const BeanKid& parent, std::vector<BeanKid>& kids)
 FieldRow Builder::appendRow(FieldRow parent, const RowPair& pair)
 {
     const auto row = static_cast<FieldRow>(m_t.m_rows.size());
+    if (--m_countdown == 0)
+        checkpoint(static_cast<unsigned>(500 + std::min<std::size_t>(499, std::size_t{row} * 500 / m_expectedRows)));
     const BeanKid& b = pair.bean;
     std::uint32_t source = b.origin;
     TextId type = b.type;
@@ -206,6 +208,7 @@ void Builder::buildRows(FieldTrees::Stage stage)
     rankNames();
     const std::size_t expected = nodeCount() + nodeCount() / 2 + 16;
     m_t.m_rows.reserve(expected);
+    m_expectedRows = std::max<std::size_t>(nodeCount(), 1);
 
     // The top level: one bean-side field per top-level JSON field, aligned pair by pair.
     const BeanInfo* rootBean = m_beans.forKey(m_rootKey);

@@ -509,6 +509,16 @@ bool Builder::buildJsonTree(bool rebuild)
     return ok;
 }
 
+void Builder::checkpoint(unsigned permille)
+{
+    m_countdown = kCheckEvery;
+    if (!m_control)
+        return;
+    if (m_control->cancel.load(std::memory_order_relaxed))
+        throw BuildCancelled{};
+    m_control->permille.store(std::min(permille, 999u), std::memory_order_relaxed);
+}
+
 void Builder::reserveNodes(std::size_t count)
 {
     m_t.m_nodes.reserve(count);
@@ -522,6 +532,15 @@ std::uint32_t Builder::storeNode(std::uint32_t token, std::uint32_t name, std::u
     const std::uint32_t node = nodeCount();
     // A container has no token of its own to show; its slot holds its first child.
     const bool container = type == kObject || type == kArray;
+    if (--m_countdown == 0) {
+        if (container) {
+            m_countdown = 1;  // a container has no place in the body to tell; the next node does
+        } else {
+            // Reading the body is the first half of the work.
+            const std::size_t size = std::max<std::size_t>(m_t.m_body.str().size(), 1);
+            checkpoint(static_cast<unsigned>(std::min<std::size_t>(500, std::size_t{token} * 500 / size)));
+        }
+    }
     m_t.m_nodes.push_back(FieldTrees::JsonNode{container ? first : token, name, key, kNoNode});
     m_t.m_nodeType.push_back(type);
     m_nodeCounts.push_back(count);

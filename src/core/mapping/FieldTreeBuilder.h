@@ -5,6 +5,7 @@
 // derived from those nodes and the project's Beans (FieldBeanSide.cpp); the alignment lays both
 // out as one tree of rows (FieldAlignment.cpp).
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,14 @@ namespace vantor {
 class QEBean;
 
 namespace fieldtree {
+
+// What a build running on another thread shares with the thread that waits for it.
+struct BuildControl {
+    std::atomic<bool> cancel{false};
+    std::atomic<unsigned> permille{0};
+};
+// Thrown inside a build that was asked to stop; caught where the build began.
+struct BuildCancelled {};
 
 // Texts are interned once per snapshot; these ids are fixed.
 using TextId = std::uint32_t;
@@ -168,6 +177,8 @@ public:
     void buildRows(FieldTrees::Stage stage);
     // Lets the building aids go.
     void finish();
+    // Reports progress to `control` and stops (BuildCancelled) when it says so; may be null.
+    void setControl(BuildControl* control) { m_control = control; }
 
 private:
     friend class JsonTreeVisitor;
@@ -198,6 +209,9 @@ private:
     std::uint32_t propertyRow(TextId key, const BeanInfo& bean, std::size_t property);
 
     void reserveNodes(std::size_t count);
+    // Every so many nodes or rows: progress and the cancel check.
+    static constexpr std::uint32_t kCheckEvery = 32 * 1024;
+    void checkpoint(unsigned permille);
     // Stores one JSON node; its children (a block stored before) get it as their parent.
     std::uint32_t storeNode(std::uint32_t token, std::uint32_t name, std::uint32_t key, std::uint8_t type,
                             std::uint32_t first, std::uint32_t count);
@@ -233,6 +247,9 @@ private:
     std::uint32_t marksIndex(TextId type, TextId beanName);
 
     FieldTrees& m_t;
+    BuildControl* m_control = nullptr;
+    std::uint32_t m_countdown = kCheckEvery;
+    std::size_t m_expectedRows = 1;
     TextTable& m_texts;
     BeanIndex m_beans;
     std::string m_apiName;

@@ -207,6 +207,83 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
     }
 }
 
+// ---------------------------------------------------------------- a build in two steps
+
+FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, const QEProject* project,
+                                 std::uint64_t revision)
+    : m_revision(revision), m_control(std::make_unique<BuildControl>())
+{
+    try {
+        m_trees.reset(new FieldTrees());
+        m_trees->m_revision = revision;
+        if (body.empty())
+            return;
+        if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
+            vlog("The response is too large for the field trees");
+            return;
+        }
+        m_trees->m_body = std::move(body);
+        // The only step that reads the project.
+        m_builder = std::make_unique<Builder>(*m_trees, project, apiName);
+        m_builder->setControl(m_control.get());
+    } catch (const std::exception& e) {
+        vlog(std::string("The field trees could not be built: ") + e.what());
+        m_builder.reset();
+        m_trees = nullptr;
+    }
+}
+
+FieldTreesBuild::~FieldTreesBuild() = default;
+
+void FieldTreesBuild::cancel() noexcept
+{
+    m_control->cancel.store(true, std::memory_order_relaxed);
+}
+
+bool FieldTreesBuild::isCancelled() const noexcept
+{
+    return m_control->cancel.load(std::memory_order_relaxed);
+}
+
+unsigned FieldTreesBuild::progress() const noexcept
+{
+    return m_control->permille.load(std::memory_order_relaxed);
+}
+
+FieldTreesPtr FieldTreesBuild::run()
+{
+    if (m_ran)
+        throw std::logic_error("a field-tree build runs once");
+    m_ran = true;
+    if (isCancelled())
+        return nullptr;
+    try {
+        if (!m_trees)
+            return FieldTrees::empty(m_revision);
+        if (m_builder) {
+            if (!m_builder->buildJsonTree(false)) {
+                m_builder.reset();
+                return FieldTrees::empty(m_revision);
+            }
+            m_trees->m_isJson = true;
+            m_builder->buildRows(FieldTrees::Stage::Aligned);
+            m_builder->finish();
+            m_builder.reset();
+        }
+        m_control->permille.store(1000, std::memory_order_relaxed);
+        return std::move(m_trees);
+    } catch (const BuildCancelled&) {
+        m_builder.reset();
+        m_trees = nullptr;
+        return nullptr;
+    } catch (const std::exception& e) {
+        vlog(std::string("The field trees could not be built: ") + e.what());
+        m_builder.reset();
+        m_trees = nullptr;
+        return FieldTrees::empty(m_revision);
+    }
+}
+
 // ---------------------------------------------------------------- structure
 
 std::size_t FieldTrees::childCount(FieldRow row, FieldSide side) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,7 @@ private:
 namespace fieldtree {
 class Builder;
 class TextTable;
+struct BuildControl;
 }  // namespace fieldtree
 
 // An immutable snapshot of an Api's field trees: the JSON tree of the selected result's body,
@@ -187,8 +189,14 @@ public:
     std::int64_t linkStatus(FieldRow row, FieldSide side) const noexcept;
     bool fromProperty(FieldRow row, FieldSide side) const noexcept;
 
+    // ---- Find. The rows whose JSON field has `needle` in its name or its value, letters
+    // compared without regard to case (all of Unicode), in the order the JSON tree shows them
+    // (depth first). When `cancel` turns true it stops and gives what it found so far.
+    std::vector<FieldRow> findJsonRows(std::string_view needle, const std::atomic<bool>* cancel = nullptr) const;
+
 private:
     friend class fieldtree::Builder;
+    friend class FieldTreesBuild;
     FieldTrees();
     static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
                                std::uint64_t revision, Stage stage, FieldTreesPtr previous);
@@ -245,6 +253,35 @@ private:
     BigArray<Row> m_rows;
     // Rows whose two sides have different numbers of children: (JSON count, bean-side count).
     std::unordered_map<FieldRow, std::pair<std::uint32_t, std::uint32_t>> m_unevenRows;
+};
+
+// A build of the same trees in two steps, so that the long part runs off the thread that owns
+// the model: the constructor reads the project's Beans and mappings (on the model's thread),
+// run() reads the body and lays out the rows (on any thread, once). The snapshot that run()
+// gives is exactly what FieldTrees::build gives for the same body and project. progress() and
+// cancel() may be called from any thread while run() works.
+class FieldTreesBuild final {
+public:
+    FieldTreesBuild(SharedText body, std::string_view apiName, const QEProject* project, std::uint64_t revision);
+    ~FieldTreesBuild();
+    FieldTreesBuild(const FieldTreesBuild&) = delete;
+    FieldTreesBuild& operator=(const FieldTreesBuild&) = delete;
+
+    std::uint64_t revision() const noexcept { return m_revision; }
+    // The snapshot, or null when the build was cancelled.
+    FieldTreesPtr run();
+    // Asks run() to stop soon; it then gives null.
+    void cancel() noexcept;
+    bool isCancelled() const noexcept;
+    // How far run() has come, 0 to 1000.
+    unsigned progress() const noexcept;
+
+private:
+    std::uint64_t m_revision;
+    std::shared_ptr<FieldTrees> m_trees;
+    std::unique_ptr<fieldtree::BuildControl> m_control;
+    std::unique_ptr<fieldtree::Builder> m_builder;
+    bool m_ran = false;
 };
 
 }  // namespace vantor

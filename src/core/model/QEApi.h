@@ -115,6 +115,16 @@ public:
     // FieldTrees). It is built on first use after anything it derives from changed and then
     // kept; whoever holds it keeps it whole and unchanged. Never null.
     FieldTreesPtr fieldTrees();
+    // Whether fieldTrees() would hand out its snapshot without building.
+    bool hasCurrentFieldTrees() const { return m_fieldTrees && m_fieldTrees->revision() == m_fieldTreesRevision; }
+    // The size of the body the trees are built from (0 without a selected result).
+    std::size_t fieldTreesBodySize() const;
+    // A build of the current revision's trees to run off the main thread (see
+    // FieldTreesBuild); its result goes back through adoptFieldTrees.
+    std::unique_ptr<FieldTreesBuild> prepareFieldTreesBuild() const;
+    // Takes the result of such a build as the current snapshot when it is of the current
+    // revision and none is built yet; false (keeping nothing) otherwise.
+    bool adoptFieldTrees(FieldTreesPtr trees);
     // Increases whenever the trees are due to be rebuilt; the next fieldTrees() carries it.
     // Every increase is announced with ApiFieldTreesChangedNotification.
     std::uint64_t fieldTreesRevision() const { return m_fieldTreesRevision; }

@@ -20,6 +20,26 @@ FieldTreesPtr QEApi::fieldTrees()
     return m_fieldTrees;
 }
 
+std::size_t QEApi::fieldTreesBodySize() const
+{
+    return m_selectedResult ? m_selectedResult->responseBody().str().size() : 0;
+}
+
+std::unique_ptr<FieldTreesBuild> QEApi::prepareFieldTreesBuild() const
+{
+    SharedText body = m_selectedResult ? m_selectedResult->responseBody() : SharedText();
+    return std::make_unique<FieldTreesBuild>(std::move(body), name(), m_project, m_fieldTreesRevision);
+}
+
+bool QEApi::adoptFieldTrees(FieldTreesPtr trees)
+{
+    if (!trees || trees->revision() != m_fieldTreesRevision || hasCurrentFieldTrees())
+        return false;
+    m_replacedTrees.reset();
+    m_fieldTrees = std::move(trees);
+    return true;
+}
+
 FieldRefList QEApi::fields()
 {
     return fieldTrees()->topFields(FieldSide::Json);

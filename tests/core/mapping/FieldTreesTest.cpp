@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "MappingFixtures.h"
 #include "json/JsonWriter.h"
@@ -193,4 +196,103 @@ TEST(MappingRowsOutput, StreamedRowsAreTheRowsAsText)
     ASSERT_TRUE(writeMappingRowsJson(*t, json));
     EXPECT_EQ(json.str(), toPrettyJson(JsonValue::array(std::move(expected))));
     EXPECT_NE(json.str().find("\"json\": null"), std::string::npos);  // the uneven row is there
+}
+
+namespace {
+
+std::string rowsJson(const FieldTrees& t)
+{
+    std::ostringstream out;
+    writeMappingRowsJson(t, out);
+    return out.str();
+}
+
+// An array of `count` users, each with a nested address: enough nodes for a build to report
+// progress along the way.
+std::string usersBody(int count)
+{
+    std::string body = R"({"total":)" + std::to_string(count) + R"(,"users":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            body += ',';
+        body += R"({"id":)" + std::to_string(i) + R"(,"name":"user \")" + std::to_string(i) +
+                R"(","address":{"city":"C","zip":null},"tags":["a","b"]})";
+    }
+    return body + "]}";
+}
+
+}  // namespace
+
+TEST(FieldTreesBuild, OffTheModelThreadGivesExactlyTheSynchronousSnapshot)
+{
+    MappingFixture f(usersBody(20000));
+    f.bean("Root", "api/_root_", {property("total", "Number"), property("users", "Array")});
+    f.bean("User", "api/_root_/users", {property("id", "Number"), property("nick", "String")});
+    f.api->reloadMappingFields();
+
+    std::unique_ptr<FieldTreesBuild> build = f.api->prepareFieldTreesBuild();
+    EXPECT_EQ(build->revision(), f.api->fieldTreesRevision());
+    std::vector<unsigned> seen;
+    FieldTreesPtr background;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        background = build->run();
+        done = true;
+    });
+    while (!done) {
+        seen.push_back(build->progress());
+        std::this_thread::yield();
+    }
+    worker.join();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(build->progress(), 1000u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](unsigned p) { return p > 0 && p < 1000; }));
+
+    const FieldTreesPtr synchronous =
+        FieldTrees::build(f.api->selectedResult()->responseBody(), "api", f.project.get(), f.api->fieldTreesRevision());
+    EXPECT_EQ(rowsJson(*background), rowsJson(*synchronous));
+    EXPECT_GT(background->rowCount(), 100000u);
+
+    // The Api takes it as its snapshot of that revision, and no other.
+    EXPECT_TRUE(f.api->adoptFieldTrees(background));
+    EXPECT_EQ(f.api->fieldTrees(), background);
+    EXPECT_FALSE(f.api->adoptFieldTrees(synchronous));
+    f.api->reloadMappingFields();
+    EXPECT_FALSE(f.api->adoptFieldTrees(background));  // an older revision
+}
+
+TEST(FieldTreesBuild, ACancelledBuildGivesNothingAndLeavesTheThreadReadyForTheNext)
+{
+    MappingFixture f(usersBody(40000));
+    std::unique_ptr<FieldTreesBuild> early = f.api->prepareFieldTreesBuild();
+    early->cancel();
+    EXPECT_EQ(early->run(), nullptr);
+
+    // Cancelled while reading the body, then a second build on the same thread.
+    std::unique_ptr<FieldTreesBuild> first = f.api->prepareFieldTreesBuild();
+    std::unique_ptr<FieldTreesBuild> second = f.api->prepareFieldTreesBuild();
+    FieldTreesPtr firstResult, secondResult;
+    std::atomic<bool> firstDone{false};
+    std::thread worker([&] {
+        firstResult = first->run();
+        firstDone = true;
+        secondResult = second->run();
+    });
+    while (first->progress() == 0 && !firstDone)
+        std::this_thread::yield();
+    first->cancel();
+    worker.join();
+    // Unless it was done before the cancel came, it gave nothing.
+    EXPECT_EQ(firstResult == nullptr, first->progress() < 1000);
+    ASSERT_TRUE(secondResult);
+    EXPECT_TRUE(secondResult->isJson());
+    EXPECT_EQ(rowsJson(*secondResult), rowsJson(*f.api->fieldTrees()));
+
+    // A body that is not JSON gives empty trees, as the synchronous build does.
+    f.setBody("not json");
+    auto plain = f.api->prepareFieldTreesBuild()->run();
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isJson());
+    EXPECT_TRUE(plain->isEmpty());
 }
