@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace vantor {
 
 // What the main window needs of the data mapping view: which of the four mapping commands the
@@ -20,6 +22,10 @@ public:
     virtual void smartAction() = 0;
     virtual void createBeanObject() = 0;
     virtual void removeProperty() = 0;
+
+    // Called when the enabling may have changed (another row pair, new trees); the window
+    // re-evaluates its mapping commands.
+    std::function<void()> onEnablingChanged;
 };
 
 }  // namespace vantor

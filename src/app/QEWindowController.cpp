@@ -31,11 +31,15 @@ QEWindowController::QEWindowController(UiHost& host)
     observe<ProjectRootChangedNotification>([this](const auto&) { projectRootChanged(); });
     observe<ApiRequestFinishedNotification>([this](const auto& n) { apiRunChanged(n.api); });
     observe<ApiStatusChangedNotification>([this](const auto& n) { apiRunChanged(n.api); });
+    m_mappingView = std::make_unique<DataMappingViewController>(host);
+    setDataMappingController(m_mappingView.get());
 }
 
 QEWindowController::~QEWindowController()
 {
     // The views' observers go before the document whose objects they show.
+    m_dataMapping = nullptr;
+    m_mappingView.reset();
     m_apiDetail.reset();
     m_beanDetail.reset();
     m_projectDetail.reset();
@@ -329,6 +333,9 @@ void QEWindowController::releaseDetailObjects(DetailView keep)
 void QEWindowController::clearViews()
 {
     releaseDetailObjects(DetailView::None);
+    // The mapping view shows the Api last selected as long as it is in the workspace.
+    if (m_mappingView && m_mappingView->api() && !belongsToWorkspace(m_mappingView->api()))
+        m_mappingView->showApi(nullptr);
     if (m_detailView == DetailView::None && !m_mappingApi && !m_detailObject)
         return;
     m_detailView = DetailView::None;
@@ -526,7 +533,14 @@ void QEWindowController::stopApi()
 
 void QEWindowController::setDataMappingController(DataMappingCommands* mapping)
 {
+    if (m_dataMapping)
+        m_dataMapping->onEnablingChanged = nullptr;
     m_dataMapping = mapping;
+    if (m_dataMapping)
+        m_dataMapping->onEnablingChanged = [this] {
+            if (ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api)
+                reloadMappingMenuStatus();
+        };
     reloadMappingMenuStatus();
 }
 

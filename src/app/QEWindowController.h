@@ -11,6 +11,7 @@
 #include "ApiDetailViewController.h"
 #include "BeanDetailViewController.h"
 #include "DataMappingCommands.h"
+#include "DataMappingViewController.h"
 #include "InspectorEditing.h"
 #include "ProjectDetailViewController.h"
 #include "ProjectPanelViewController.h"
@@ -156,7 +157,10 @@ public:
     void removePropertyAction();
     void smartAction();
 
-    // The data mapping view, once there is one; it decides the four mapping commands.
+    // The data mapping view's logic (made with the window); it decides the four mapping
+    // commands.
+    DataMappingViewController& dataMappingController() const { return *m_mappingView; }
+    // Another decider of the mapping commands (tests).
     void setDataMappingController(DataMappingCommands* mapping);
 
     ExportPreselection exportPreselection() const;
@@ -206,6 +210,7 @@ private:
     std::unique_ptr<ProjectDetailViewController> m_projectDetail;
     std::unique_ptr<ApiDetailViewController> m_apiDetail;
     std::unique_ptr<BeanDetailViewController> m_beanDetail;
+    std::unique_ptr<DataMappingViewController> m_mappingView;
     DataMappingCommands* m_dataMapping = nullptr;
     NavigatorItem m_currentItem;
     std::vector<NavigatorItem> m_selectedObjects;

@@ -9,6 +9,7 @@ namespace vantor {
 class ParamEditController;
 class HeaderEditorWindowController;
 class PropertyWindowController;
+class FieldWindowController;
 
 // A modal alert: a fixed message, an optional informative text and up to three buttons. The
 // alert names its default button (Enter) and its cancel button (Escape, or closing the alert);
@@ -68,6 +69,8 @@ public:
     virtual void runParamEditor(ParamEditController& editor) = 0;
     virtual void runHeaderEditor(HeaderEditorWindowController& editor) = 0;
     virtual void runPropertyEditor(PropertyWindowController& editor) = 0;
+    // The read-only value window of a field, application-modal; returns once it is closed.
+    virtual void runFieldWindow(FieldWindowController& window) = 0;
 };
 
 }  // namespace vantor

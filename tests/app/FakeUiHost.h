@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FieldWindowController.h"
 #include "HeaderEditorWindowController.h"
 #include "ParamEditController.h"
 #include "PropertyWindowController.h"
@@ -48,6 +49,12 @@ public:
     std::function<void(HeaderEditorWindowController&)> headerEditorScript;
     std::function<void(PropertyWindowController&)> propertyEditorScript;
     int editorsRun = 0;
+    // The value windows shown: title and value.
+    std::vector<std::pair<std::string, std::string>> fieldWindows;
+    void runFieldWindow(FieldWindowController& window) override
+    {
+        fieldWindows.emplace_back(window.title(), window.valueText());
+    }
 
     void runParamEditor(ParamEditController& editor) override { run(editor, paramEditorScript); }
     void runHeaderEditor(HeaderEditorWindowController& editor) override { run(editor, headerEditorScript); }
