@@ -23,6 +23,7 @@
 
 #include "ApiDetailView.h"
 #include "BeanDetailView.h"
+#include "DataMappingView.h"
 #include "Icons.h"
 #include "ProjectDetailView.h"
 #include "ProjectPanelView.h"
@@ -110,6 +111,9 @@ MainWindow::~MainWindow()
     m_projectView = nullptr;
     m_apiView = nullptr;
     m_beanView = nullptr;
+    m_controller->dataMappingController().changed().disconnect(m_mappingConnection);
+    delete m_mappingView;
+    m_mappingView = nullptr;
 }
 
 void MainWindow::buildCentralArea()
@@ -131,14 +135,17 @@ void MainWindow::buildCentralArea()
     m_mappingPages->setObjectName(QStringLiteral("dataMappingArea"));
     m_mappingPages->setMinimumHeight(200);
     m_mappingPages->addWidget(placeholderLabel(QStringLiteral("dataMappingEmpty"), m_mappingPages));
-    m_mappingSummary = placeholderLabel(QStringLiteral("dataMappingPlaceholder"), m_mappingPages);
-    m_mappingPages->addWidget(m_mappingSummary);
     static_cast<QLabel*>(m_mappingPages->widget(0))->setText(tr("Select an Api in the navigator."));
-    m_log = new QPlainTextEdit(m_mappingSplitter);
+    m_log = new QTextEdit(m_mappingSplitter);
     m_log->setObjectName(QStringLiteral("logPanel"));
-    m_log->setReadOnly(true);
     m_log->setPlaceholderText(tr("Request log"));
     m_log->setMinimumHeight(60);
+    m_mappingView = new DataMappingView(m_controller->dataMappingController(), m_log, m_mappingPages);
+    m_mappingPages->addWidget(m_mappingView);
+    m_mappingConnection = m_controller->dataMappingController().changed().connect([this](const DataMappingChange& c) {
+        if (c.kind == DataMappingChange::Kind::Api)
+            m_mappingPages->setCurrentIndex(m_controller->dataMappingController().api() ? 1 : 0);
+    });
     m_mappingSplitter->addWidget(m_mappingPages);
     m_mappingSplitter->addWidget(m_log);
     m_mappingSplitter->setStretchFactor(0, 1);
@@ -307,6 +314,13 @@ void MainWindow::buildMenusAndToolbar()
     addCommand(
         edit, tr("Filter"), "findAction", 0,
         [this] {
+            // Find in the response where the mapping view has the focus, else the navigator's
+            // filter.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && m_mappingView->isVisible() && m_mappingView->isAncestorOf(focus)) {
+                m_mappingView->focusFind();
+                return;
+            }
             m_projectPanel->searchField()->setFocus();
             m_projectPanel->searchField()->selectAll();
         },
@@ -491,22 +505,8 @@ void MainWindow::showViews()
             m_inspectorPages->setCurrentWidget(m_beanView);
             break;
     }
-    const auto& api = m_controller->mappingApi();
-    if (api) {
-        const auto url = api->url().value_or(std::string()) + api->path();
-        m_mappingSummary->setText(QStringLiteral("<p style='font-size:large'><b>%1</b></p><p>%2</p>")
-                                      .arg(q(api->name()).toHtmlEscaped(), q(url).toHtmlEscaped()));
-        m_mappingPages->setCurrentIndex(1);
-    } else {
-        m_mappingPages->setCurrentIndex(0);
-    }
-    QString log = q(m_controller->mappingLogText());
-    while (log.startsWith(QLatin1Char('\n')))
-        log.remove(0, 1);
-    if (m_log->toPlainText() != log) {
-        m_log->setPlainText(log);
-        m_log->moveCursor(QTextCursor::End);
-    }
+    // The mapping view shows the Api the navigator selected last, while it is in the workspace.
+    m_mappingPages->setCurrentIndex(m_controller->dataMappingController().api() ? 1 : 0);
 }
 
 void MainWindow::applyPanels()

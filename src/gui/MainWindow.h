@@ -12,7 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
+class QTextEdit;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -21,6 +21,7 @@ namespace vantor {
 
 class ApiDetailView;
 class BeanDetailView;
+class DataMappingView;
 class ProjectDetailView;
 class ProjectPanelView;
 
@@ -42,6 +43,7 @@ public:
     ProjectDetailView* projectDetailView() const { return m_projectView; }
     ApiDetailView* apiDetailView() const { return m_apiView; }
     BeanDetailView* beanDetailView() const { return m_beanView; }
+    DataMappingView* dataMappingView() const { return m_mappingView; }
     // A workspace file handed over by another start while this one runs.
     void openHandedOverFile(const QString& path);
     // Brings the window to the front (another start without a file).
@@ -77,8 +79,8 @@ private:
     ApiDetailView* m_apiView = nullptr;
     BeanDetailView* m_beanView = nullptr;
     QStackedWidget* m_mappingPages = nullptr;
-    QLabel* m_mappingSummary = nullptr;
-    QPlainTextEdit* m_log = nullptr;
+    DataMappingView* m_mappingView = nullptr;
+    QTextEdit* m_log = nullptr;
     std::array<QToolButton*, 3> m_panelButtons{};
     std::map<int, QAction*> m_tagged;  // menu and toolbar commands by tag
     QAction* m_undo = nullptr;
@@ -87,6 +89,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     QTimer m_autoSaveTimer;
     std::uint64_t m_connection = 0;
+    std::uint64_t m_mappingConnection = 0;
 };
 
 }  // namespace vantor

@@ -23,6 +23,7 @@ public:
     void runParamEditor(ParamEditController& editor) override;
     void runHeaderEditor(HeaderEditorWindowController& editor) override;
     void runPropertyEditor(PropertyWindowController& editor) override;
+    void runFieldWindow(FieldWindowController& window) override;
 
 private:
     QWidget* m_window;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "EditorDialogs.h"
+#include "FieldWindowController.h"
 #include "UiHost.h"
 
 namespace vantor::test {
@@ -69,6 +72,12 @@ public:
     {
         runPropertyEditorDialog(m_window, editor, nextScript());
     }
+    // The value windows that were asked for: title and value.
+    std::vector<std::pair<std::string, std::string>> fieldWindows;
+    void runFieldWindow(FieldWindowController& window) override
+    {
+        fieldWindows.emplace_back(window.title(), window.valueText());
+    }
 
 private:
     QWidget* m_window = nullptr;
@@ -89,6 +98,30 @@ private:
         return f;
     }
 };
+
+// Collects the item model tester's complaints, which it reports as warnings.
+struct TesterWarnings {
+    static inline std::vector<std::string> messages;
+    QtMessageHandler previous;
+    TesterWarnings()
+    {
+        messages.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
+                std::string_view(context.category) == "qt.modeltest")
+                messages.push_back(text.toStdString());
+        });
+    }
+    ~TesterWarnings() { qInstallMessageHandler(previous); }
+};
+// A widget below `parent` by its object name; a test failure when there is none.
+template <class T>
+T* child(QWidget& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // Runs the event loop until `done` or the time is up.
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)

@@ -29,30 +29,6 @@ using namespace vantor::test;
 
 namespace {
 
-// Collects the item model tester's complaints, which it reports as warnings.
-struct TesterWarnings {
-    static inline std::vector<std::string> messages;
-    QtMessageHandler previous;
-    TesterWarnings()
-    {
-        messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
-                std::string_view(context.category) == "qt.modeltest")
-                messages.push_back(text.toStdString());
-        });
-    }
-    ~TesterWarnings() { qInstallMessageHandler(previous); }
-};
-
-template <class T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 // The main window with the example project, shown and active, its dialogs answered by script.
 struct Gui {
     AppContext ctx;

@@ -24,14 +24,6 @@ using namespace vantor::test;
 
 namespace {
 
-template <class T>
-T* child(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 // Clicks a navigator row as the user does, opening its parents first.
 void clickRow(MainWindow& window, const NavigatorItem& item)
 {

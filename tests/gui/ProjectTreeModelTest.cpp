@@ -6,30 +6,16 @@
 #include <QTreeView>
 
 #include "../app/FakeUiHost.h"
+#include "GuiTestSupport.h"
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
+using namespace vantor::test;
 
 namespace {
-
-// Collects the item model tester's complaints, which it reports as warnings.
-struct TesterWarnings {
-    static inline std::vector<std::string> messages;
-    QtMessageHandler previous;
-    TesterWarnings()
-    {
-        messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
-                std::string_view(context.category) == "qt.modeltest")
-                messages.push_back(text.toStdString());
-        });
-    }
-    ~TesterWarnings() { qInstallMessageHandler(previous); }
-};
 
 std::shared_ptr<QEProject> project(const std::string& name, std::vector<std::string> apis)
 {

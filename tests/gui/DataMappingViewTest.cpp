@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "DataMappingView.h"
+#include "FieldTreeModel.h"
+#include "GuiTestSupport.h"
+#include "MainWindow.h"
+#include "ProjectPanelView.h"
+#include "ProjectTreeModel.h"
+#include "QtDispatcher.h"
+#include "model/QEApiResult.h"
+#include "model/QEProject.h"
+#include "runtime/AppContext.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+// The main window with the example project and the mapping view on one of its Apis; the item
+// model tester watches both trees' models throughout.
+struct MappingGui {
+    AppContext ctx;
+    ScriptedUiHost host;
+    TesterWarnings warnings;
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    DataMappingView* view = nullptr;
+    std::shared_ptr<QEApi> api;
+
+    explicit MappingGui(const std::string& apiName = "users")
+    {
+        ctx.log().setSink([](std::string_view) {});
+        // Rebuilds and finds come back through the Qt event loop, as in the application.
+        ctx.setDispatcher(std::make_shared<QtDispatcher>(qApp));
+        window = std::make_unique<MainWindow>(std::nullopt, &host);
+        host.attach(window.get());
+        window->resize(1400, 860);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        view = window->dataMappingView();
+        for (QAbstractItemModel* model :
+             {static_cast<QAbstractItemModel*>(view->jsonModel()), static_cast<QAbstractItemModel*>(view->beanModel())})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::Warning));
+        for (const auto& a : project()->apis()->allChildren())
+            if (a->name() == apiName)
+                api = a;
+        select(api);
+    }
+    ~MappingGui()
+    {
+        testers.clear();
+        EXPECT_TRUE(TesterWarnings::messages.empty()) << TesterWarnings::messages.front();
+    }
+    std::shared_ptr<QEProject> project() { return window->controller().projects().projects().at(0); }
+    DataMappingViewController& controller() { return view->controller(); }
+    void select(const std::shared_ptr<QEApi>& item)
+    {
+        ProjectPanelView* panel = window->projectPanel();
+        QTreeView* tree = panel->tree();
+        for (QModelIndex i = panel->model()->indexOf(item).parent(); i.isValid(); i = i.parent())
+            tree->expand(i);
+        const QModelIndex index = panel->model()->indexOf(item);
+        ASSERT_TRUE(index.isValid());
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        settle();
+    }
+    // Until the trees shown are those of the Api's current revision.
+    void settle()
+    {
+        ctx.undoManager().endEventGroup();
+        ASSERT_TRUE(waitFor([&] {
+            return !controller().isBuilding() && controller().api() &&
+                   controller().trees()->revision() == controller().api()->fieldTreesRevision();
+        }));
+        QTest::qWait(1);
+    }
+    // Clicks the JSON tree's row of `row`, opening its parents first.
+    void clickJsonRow(FieldRow row)
+    {
+        QTreeView* tree = view->jsonTree();
+        const QModelIndex index = view->jsonModel()->indexOfRow(row);
+        ASSERT_TRUE(index.isValid());
+        for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+            tree->expand(i);
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    }
+    FieldRow rowNamed(const std::string& name)
+    {
+        const FieldTrees& t = *controller().trees();
+        for (FieldRow r = 0; r < t.rowCount(); ++r)
+            if (t.hasField(r, FieldSide::Json) && t.fieldName(r, FieldSide::Json).str() == name)
+                return r;
+        ADD_FAILURE() << "no row " << name;
+        return kNoFieldRow;
+    }
+    void trigger(const char* actionName)
+    {
+        QAction* action = window->findChild<QAction*>(QString::fromLatin1(actionName));
+        ASSERT_NE(action, nullptr) << actionName;
+        ASSERT_TRUE(action->isEnabled()) << actionName;
+        action->trigger();
+        settle();
+    }
+    // A row's JSON type, "Element" for the scalar element of an array.
+    std::string typeOf(FieldRow row)
+    {
+        const FieldTrees& t = *controller().trees();
+        const FieldRow parent = t.parentRow(row);
+        if (parent != kNoFieldRow && t.fieldType(parent, FieldSide::Json) == "Array" &&
+            t.childCount(row, FieldSide::Json) == 0)
+            return "Element";
+        return std::string(t.fieldType(row, FieldSide::Json));
+    }
+    // What each bean-side row shows in the Matching column (its icon's name, or its text), with
+    // the row's JSON type.
+    std::vector<std::pair<std::string, std::string>> matchingColumn()
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        const FieldTreeModel* model = view->beanModel();
+        const int column = model->columnOf(MappingColumn::Matching);
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex index = model->index(r, column, parent);
+                const FieldRow row = FieldTreeModel::rowOf(index);
+                if (controller().trees()->hasField(row, FieldSide::Bean))
+                    out.emplace_back(controller().cell(row, FieldSide::Bean, MappingColumn::Matching).icon +
+                                         index.data().toString().toStdString(),
+                                     typeOf(row));
+                walk(model->index(r, 0, parent));
+            }
+        };
+        walk({});
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(DataMappingViewGui, TheTwoTreesMoveTogether)
+{
+    MappingGui g;
+    EXPECT_EQ(child<QStackedWidget>(*g.window, "dataMappingArea")->currentIndex(), 1);
+    QTreeView* json = g.view->jsonTree();
+    QTreeView* bean = g.view->beanTree();
+    ASSERT_EQ(g.view->jsonModel()->rowCount(), g.view->beanModel()->rowCount());
+    ASSERT_GT(g.view->jsonModel()->rowCount(), 0);
+
+    // Expanding a row in one tree expands its twin; collapsing too.
+    const QModelIndex root = g.view->jsonModel()->index(0, 0);
+    json->expand(root);
+    EXPECT_TRUE(bean->isExpanded(g.view->beanModel()->index(0, 0)));
+    const FieldRow data = g.rowNamed("data");
+    bean->expand(g.view->beanModel()->indexOfRow(data));
+    EXPECT_TRUE(json->isExpanded(g.view->jsonModel()->indexOfRow(data)));
+    EXPECT_EQ(g.view->jsonModel()->rowCount(g.view->jsonModel()->indexOfRow(data)),
+              g.view->beanModel()->rowCount(g.view->beanModel()->indexOfRow(data)));
+    json->collapse(g.view->jsonModel()->indexOfRow(data));
+    EXPECT_FALSE(bean->isExpanded(g.view->beanModel()->indexOfRow(data)));
+    EXPECT_EQ(g.api->selectedResult()->expandedItems(), std::vector<std::string>{"0"});
+
+    // Selecting a row of one selects its twin.
+    const FieldRow code = g.rowNamed("code");
+    QTest::mouseClick(bean->viewport(), Qt::LeftButton, {},
+                      bean->visualRect(g.view->beanModel()->indexOfRow(code)).center());
+    EXPECT_EQ(FieldTreeModel::rowOf(json->currentIndex()), code);
+    EXPECT_EQ(g.controller().selectedRow(), code);
+
+    // Scrolling one scrolls the other to the same height, and the result keeps the place.
+    json->expand(g.view->jsonModel()->indexOfRow(data));
+    for (int r = 0; r < g.view->jsonModel()->rowCount(g.view->jsonModel()->indexOfRow(data)); ++r)
+        json->expand(g.view->jsonModel()->index(r, 0, g.view->jsonModel()->indexOfRow(data)));
+    g.window->resize(1100, 500);
+    QTest::qWait(20);
+    ASSERT_GT(bean->verticalScrollBar()->maximum(), 40);
+    bean->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(json->verticalScrollBar()->value(), 40);
+    EXPECT_EQ(*g.api->selectedResult()->lastResultYOffset(), "40.000000");
+}
+
+TEST(DataMappingViewGui, MapAFieldUndoItAndSmartMapTheResponse)
+{
+    MappingGui g;
+    auto beans = g.project()->beans()->allChildren();
+    g.project()->removeBeans(beans);
+    g.settle();
+    // Start from no Beans at all: no row is linked (scalar elements of an array have nothing to
+    // link and pass as they are).
+    for (const auto& [status, type] : g.matchingColumn())
+        EXPECT_EQ(status, type == "Element" ? "symbol_ok" : "Undefined") << type;
+
+    // Smart mapping from the root row: every row turns to linked.
+    g.clickJsonRow(0);
+    g.trigger("smartAction");
+    const auto linked = g.matchingColumn();
+    ASSERT_FALSE(linked.empty());
+    // A null value (one user has no avatar) fails the String property made for it.
+    for (const auto& [status, type] : linked)
+        EXPECT_EQ(status, type == "Null" ? "symbol_fail" : "symbol_ok");
+    EXPECT_FALSE(g.project()->beans()->allChildren().empty());
+
+    // Remove a property, map it again, undo the mapping.
+    const FieldRow total = g.rowNamed("total");
+    g.clickJsonRow(total);
+    g.trigger("removePropertyAction");
+    EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kUnlinked);
+    g.clickJsonRow(g.rowNamed("total"));
+    g.trigger("addMappingAction");
+    EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kLinked);
+    g.trigger("undoAction");
+    EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kUnlinked);
+    // The expanded rows and the selection survived the rebuilds.
+    EXPECT_TRUE(g.view->jsonTree()->isExpanded(g.view->jsonModel()->index(0, 0)));
+    EXPECT_EQ(FieldTreeModel::rowOf(g.view->beanTree()->currentIndex()), g.rowNamed("total"));
+}
+
+TEST(DataMappingViewGui, FindPagesAndTheValueWindow)
+{
+    MappingGui g;
+    // Ctrl+F with the focus in the trees goes to the response's find field, not the navigator.
+    g.view->jsonTree()->setFocus();
+    QTest::keyClick(g.window.get(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* find = g.view->findField();
+    EXPECT_TRUE(find->hasFocus());
+    QTest::keyClicks(find, "ada");
+    QTest::keyClick(find, Qt::Key_Return);
+    QLabel* count = child<QLabel>(*g.window, "mappingFindCount");
+    ASSERT_TRUE(waitFor([&] { return count->text().contains(QStringLiteral(" of ")); }));
+    const std::size_t matches = g.controller().findMatchCount();
+    ASSERT_GE(matches, 1u);
+    EXPECT_EQ(count->text(), QStringLiteral("1 of %1").arg(matches));
+    const FieldRow first = g.controller().currentMatch();
+    EXPECT_EQ(FieldTreeModel::rowOf(g.view->jsonTree()->currentIndex()), first);
+    EXPECT_TRUE(g.view->jsonTree()->isExpanded(g.view->jsonModel()->indexOfRow(first).parent()));
+    QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("%1 of %1").arg(matches));
+
+    // A double click on a string row opens the value window.
+    const FieldRow row = g.rowNamed("email");
+    g.clickJsonRow(row);
+    const QRect rect = g.view->jsonTree()->visualRect(g.view->jsonModel()->indexOfRow(row));
+    QTest::mouseDClick(g.view->jsonTree()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(g.host.fieldWindows.size(), 1u);
+    EXPECT_EQ(g.host.fieldWindows[0], (std::pair<std::string, std::string>{"email", "ada@example.com"}));
+
+    // The response page shows the body and the headers.
+    QTest::mouseClick(child<QToolButton>(*g.window, "responseSegment"), Qt::LeftButton);
+    auto* response = child<QTextEdit>(*g.window, "responseText");
+    EXPECT_TRUE(response->isVisible());
+    EXPECT_TRUE(response->toPlainText().contains(QStringLiteral("Response Body:")));
+    EXPECT_TRUE(
+        response->toPlainText().contains(QString::fromStdString(g.api->selectedResult()->responseJsonString())));
+    QTest::mouseClick(child<QToolButton>(*g.window, "mappingSegment"), Qt::LeftButton);
+    EXPECT_TRUE(g.view->jsonTree()->isVisible());
+}
