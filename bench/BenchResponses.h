@@ -3,6 +3,7 @@
 // Generated inputs shared by the benchmarks: API-like JSON responses of a given size, the same
 // text on every run.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,35 @@ inline std::string apiResponse(std::size_t bytes, std::uint64_t seed = 42)
         out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" +
                std::to_string(10000 + r.below(89999));
         out += R"("},"tags":[")" + std::string(kTags[r.below(8)]) + R"(",")" + kTags[r.below(8)] + R"("]})";
+    }
+    out += "]}}";
+    return out;
+}
+
+// The same kind of response with exactly `items` users, each padded with a "bio" and a list of
+// "orders" so that the whole is about `bytes`: a node of `items` children in a large body.
+inline std::string apiResponseOfItems(std::size_t items, std::size_t bytes, std::uint64_t seed = 7)
+{
+    Random r(seed);
+    const std::size_t perItem = bytes / std::max<std::size_t>(items, 1);
+    std::string out = R"({"code":0,"message":"ok","data":{"page":1,"total":)" + std::to_string(items) + R"(,"items":[)";
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::size_t start = out.size();
+        if (i)
+            out += ',';
+        out += R"({"id":)" + std::to_string(100000 + i);
+        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
+        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
+        out += r.below(2) ? "true" : "false";
+        out += R"(,"address":{"city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" +
+               std::to_string(10000 + r.below(89999)) + R"("},"orders":[)";
+        for (int o = 0; perItem > 120 && out.size() - start < perItem - 120; ++o) {
+            if (o)
+                out += ',';
+            out += R"({"sku":"SKU-)" + std::to_string(r.below(100000)) + R"(","qty":)" + std::to_string(1 + r.below(9)) +
+                   R"(,"price":)" + std::to_string(r.below(500)) + "." + std::to_string(r.below(100)) + "}";
+        }
+        out += R"(],"bio":"Lorem ipsum dolor sit amet, consectetur adipiscing elit"})";
     }
     out += "]}}";
     return out;

@@ -516,7 +516,11 @@ void Builder::checkpoint(unsigned permille)
         return;
     if (m_control->cancel.load(std::memory_order_relaxed))
         throw BuildCancelled{};
-    m_control->permille.store(std::min(permille, 999u), std::memory_order_relaxed);
+    // Nodes are stored as their objects close, not quite in the order of the body: progress
+    // only ever moves forward.
+    permille = std::min(permille, 999u);
+    if (permille > m_control->permille.load(std::memory_order_relaxed))
+        m_control->permille.store(permille, std::memory_order_relaxed);
 }
 
 void Builder::reserveNodes(std::size_t count)
