@@ -72,8 +72,9 @@ inline std::string apiResponseOfItems(std::size_t items, std::size_t bytes, std:
         for (int o = 0; perItem > 120 && out.size() - start < perItem - 120; ++o) {
             if (o)
                 out += ',';
-            out += R"({"sku":"SKU-)" + std::to_string(r.below(100000)) + R"(","qty":)" + std::to_string(1 + r.below(9)) +
-                   R"(,"price":)" + std::to_string(r.below(500)) + "." + std::to_string(r.below(100)) + "}";
+            out += R"({"sku":"SKU-)" + std::to_string(r.below(100000)) + R"(","qty":)" +
+                   std::to_string(1 + r.below(9)) + R"(,"price":)" + std::to_string(r.below(500)) + "." +
+                   std::to_string(r.below(100)) + "}";
         }
         out += R"(],"bio":"Lorem ipsum dolor sit amet, consectetur adipiscing elit"})";
     }

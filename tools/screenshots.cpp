@@ -10,19 +10,21 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <functional>
 
-#include "ExportDialog.h"
 #include "ApiDetailView.h"
 #include "ApiDetailViewController.h"
 #include "BeanDetailViewController.h"
+#include "DataMappingView.h"
+#include "ExportDialog.h"
 #include "MainWindow.h"
 #include "ProjectDetailViewController.h"
 #include "ProjectPanelView.h"
@@ -188,6 +190,36 @@ int main(int argc, char** argv)
     });
     c.apiDetailController()->editPostDataAction();
     c.apiDetailController()->bottomTabAction();
+
+    // The data mapping view: the example's recorded "user" response beside its Beans, linked,
+    // with the response's rows open and one row selected.
+    nav.selectItems({find(apis, "user")});
+    settle();
+    {
+        DataMappingViewController& mapping = c.dataMappingController();
+        const FieldTreesPtr trees = mapping.trees();
+        std::function<void(FieldRow, int)> open = [&](FieldRow row, int depth) {
+            if (depth > 2 || trees->childRowCount(row) == 0 || trees->childRowCount(row) > 12)
+                return;
+            mapping.rowExpansionChanged(row, true);
+            for (std::size_t i = 0; i < trees->childRowCount(row); ++i)
+                open(trees->childRow(row, i), depth + 1);
+        };
+        for (FieldRow top = 0; top < trees->topCount(); ++top)
+            open(top, 0);
+        for (FieldRow row = 0; row < trees->rowCount(); ++row)
+            if (trees->fieldName(row, FieldSide::Json) == std::string_view("email"))
+                mapping.selectRow(row);
+        settle();
+        ok = save(window, out.filePath(QStringLiteral("screenshot-mapping.png"))) && ok;
+        // Find in the response.
+        window.dataMappingView()->findField()->setText(QStringLiteral("ada"));
+        mapping.find("ada");
+        settle();
+        ok = save(window, out.filePath(QStringLiteral("screenshot-mapping-find.png"))) && ok;
+        window.dataMappingView()->findField()->clear();
+        mapping.find("");
+    }
 
     // The project view: base URL and the common parameters every Api sends.
     nav.selectItems({project});

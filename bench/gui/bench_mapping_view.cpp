@@ -239,7 +239,8 @@ void BM_ScrollToEnd(benchmark::State& state)
         state.SetIterationTime(ms(timer) / 1e3);
     }
     state.counters["scrolled_px"] = tree->verticalScrollBar()->value();
-    state.counters["twin_follows"] = s.view->beanTree()->verticalScrollBar()->value() == tree->verticalScrollBar()->value();
+    state.counters["twin_follows"] =
+        s.view->beanTree()->verticalScrollBar()->value() == tree->verticalScrollBar()->value();
 }
 
 // Find of a member name present once per item, until its count is reported.

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "FieldTreeModel.h"
 #include "Icons.h"
@@ -42,8 +43,9 @@ void appendRichText(QTextEdit* view, const RichText& text)
     cursor.movePosition(QTextCursor::End);
     for (const TextRun& run : text.runs()) {
         QTextCharFormat format;
+        // The sizes are those of a 72-dpi screen: as many pixels here.
         QFont font = view->font();
-        font.setPointSizeF(run.fontSize);
+        font.setPixelSize(std::max(1, static_cast<int>(run.fontSize + 0.5)));
         font.setBold(run.bold);
         format.setFont(font);
         if (run.color)
@@ -139,6 +141,9 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    // A long address gives way to the controls beside it.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(60);
     barLayout->addWidget(m_title, 1);
 
     m_progress = new QProgressBar(bar);
@@ -153,7 +158,8 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     m_findField->setObjectName(QStringLiteral("mappingFindField"));
     m_findField->setPlaceholderText(tr("Find in response"));
     m_findField->setClearButtonEnabled(true);
-    m_findField->setMaximumWidth(220);
+    m_findField->setMinimumWidth(170);
+    m_findField->setMaximumWidth(240);
     m_findField->installEventFilter(this);
     barLayout->addWidget(m_findField);
     m_findCount = new QLabel(bar);
@@ -217,6 +223,13 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
             [this] { treeSelection(m_beanTree); });
     connect(m_jsonTree, &QTreeView::doubleClicked, this,
             [this](const QModelIndex& i) { m_controller.viewFieldAction(FieldTreeModel::rowOf(i)); });
+    // A JSON row dragged onto its twin maps it.
+    m_jsonTree->setDragEnabled(true);
+    m_jsonTree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_beanTree->setAcceptDrops(true);
+    m_beanTree->setDropIndicatorShown(true);
+    m_beanTree->setDragDropMode(QAbstractItemView::DropOnly);
+    m_beanTree->setDefaultDropAction(Qt::LinkAction);
     m_treesSplitter->addWidget(m_jsonTree);
     m_treesSplitter->addWidget(m_beanTree);
     m_pages->addWidget(m_treesSplitter);

@@ -2,12 +2,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMimeData>
 
 #include "Icons.h"
 
 namespace vantor {
 
-FieldTreeModel::FieldTreeModel(const DataMappingViewController& controller, FieldSide side, QObject* parent)
+namespace {
+const QString kRowMime = QStringLiteral("application/x-vantor-field-row");
+}  // namespace
+
+FieldTreeModel::FieldTreeModel(DataMappingViewController& controller, FieldSide side, QObject* parent)
     : QAbstractItemModel(parent), m_controller(controller), m_side(side), m_trees(controller.trees())
 {
     // The JSON tree shows the values, the bean-side tree how each row is linked.
@@ -142,7 +147,58 @@ Qt::ItemFlags FieldTreeModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (rowCount(index) == 0 && index.column() == 0)
         f |= Qt::ItemNeverHasChildren;
+    if (m_trees->hasField(rowOf(index), m_side))
+        f |= m_side == FieldSide::Json ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
     return f;
+}
+
+QStringList FieldTreeModel::mimeTypes() const
+{
+    return {kRowMime};
+}
+
+QMimeData* FieldTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (m_side != FieldSide::Json || indexes.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData();
+    // The snapshot's revision with the row: a drop onto newer trees is not taken.
+    data->setData(kRowMime, QByteArray::number(static_cast<qulonglong>(m_trees->revision())) + ' ' +
+                                QByteArray::number(rowOf(indexes.front())));
+    return data;
+}
+
+FieldRow FieldTreeModel::draggedRow(const QMimeData* data) const
+{
+    if (!data || !data->hasFormat(kRowMime))
+        return kNoFieldRow;
+    const QList<QByteArray> parts = data->data(kRowMime).split(' ');
+    bool revisionOk = false, rowOk = false;
+    if (parts.size() != 2 || parts[0].toULongLong(&revisionOk) != m_trees->revision() || !revisionOk)
+        return kNoFieldRow;
+    const auto row = static_cast<FieldRow>(parts[1].toULong(&rowOk));
+    return rowOk && row < m_trees->rowCount() ? row : kNoFieldRow;
+}
+
+bool FieldTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                     const QModelIndex& parent) const
+{
+    // Only onto a row (not between rows), and only onto the dragged row's twin.
+    if (m_side != FieldSide::Bean || row != -1 || !parent.isValid())
+        return false;
+    const FieldRow dragged = draggedRow(data);
+    return dragged != kNoFieldRow && dragged == rowOf(parent);
+}
+
+bool FieldTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    m_controller.selectRow(rowOf(parent));
+    m_controller.mappingJsonFieldToBeanFieldAction();
+    // Nothing is inserted here: the trees are rebuilt from the mapping.
+    return false;
 }
 
 }  // namespace vantor

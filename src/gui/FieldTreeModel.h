@@ -22,7 +22,7 @@ public:
     // The row of the snapshot (FieldRow) of an index.
     static constexpr int FieldRowRole = Qt::UserRole + 2;
 
-    FieldTreeModel(const DataMappingViewController& controller, FieldSide side, QObject* parent = nullptr);
+    FieldTreeModel(DataMappingViewController& controller, FieldSide side, QObject* parent = nullptr);
 
     FieldSide side() const { return m_side; }
     // Shows the controller's current snapshot.
@@ -48,9 +48,21 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A JSON row dragged onto its twin in the bean-side tree maps it (when the rules allow).
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::LinkAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::LinkAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
 private:
-    const DataMappingViewController& m_controller;
+    // The JSON row a drag carries, when it is one of this snapshot's.
+    FieldRow draggedRow(const QMimeData* data) const;
+
+    DataMappingViewController& m_controller;
     FieldSide m_side;
     FieldTreesPtr m_trees;
     std::vector<MappingColumn> m_columns;

@@ -1,7 +1,5 @@
 #include "MainWindow.h"
 
-#include "ExportDialog.h"
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,6 +22,7 @@
 #include "ApiDetailView.h"
 #include "BeanDetailView.h"
 #include "DataMappingView.h"
+#include "ExportDialog.h"
 #include "Icons.h"
 #include "ProjectDetailView.h"
 #include "ProjectPanelView.h"

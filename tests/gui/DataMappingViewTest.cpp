@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -219,6 +220,21 @@ TEST(DataMappingViewGui, MapAFieldUndoItAndSmartMapTheResponse)
     g.clickJsonRow(total);
     g.trigger("removePropertyAction");
     EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kUnlinked);
+    // Dragging the JSON row onto its twin maps it; onto another row it is refused.
+    {
+        const FieldRow row = g.rowNamed("total");
+        std::unique_ptr<QMimeData> drag(g.view->jsonModel()->mimeData({g.view->jsonModel()->indexOfRow(row)}));
+        ASSERT_TRUE(drag);
+        FieldTreeModel* beans = g.view->beanModel();
+        EXPECT_FALSE(beans->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(g.rowNamed("code"))));
+        EXPECT_TRUE(beans->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(row)));
+        beans->dropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(row));
+        g.settle();
+        EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kLinked);
+        g.trigger("undoAction");
+        EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kUnlinked);
+    }
+    // The same through the Mapping menu.
     g.clickJsonRow(g.rowNamed("total"));
     g.trigger("addMappingAction");
     EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kLinked);
