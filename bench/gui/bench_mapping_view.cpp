@@ -97,7 +97,7 @@ struct Scene {
         QEMappingEngine::smartMapJsonField(sample->field(0, FieldSide::Json), sample->field(0, FieldSide::Bean),
                                            *project);
         context.undoManager().removeAllActions();
-        body = bench::apiResponseOfItems(kItems, megabytes * 1000 * 1000);
+        body = bench::apiResponseOfItems(kItems, megabytes << 20);
         result->setResponseJsonString(body);
         api->reloadMappingFields();
 

@@ -124,6 +124,11 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
             commandsChanged();
         }
     });
+    observe<ObjectValueChangedNotification>([this](const ObjectValueChangedNotification& n) {
+        // A renamed Api, another address or base URL: the bar names the Api and its address.
+        if (m_api && (n.className == "QEApi" || n.className == "QEProject"))
+            notifyChanged({DataMappingChange::Kind::Title});
+    });
     observe<ProjectApisChangedNotification>([this](const ProjectApisChangedNotification& n) {
         if (m_api && n.operation == ChangeOperation::Remove &&
             std::find(n.apis.begin(), n.apis.end(), m_api) != n.apis.end())

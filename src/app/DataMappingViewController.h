@@ -32,6 +32,7 @@ struct MappingCell {
 struct DataMappingChange {
     enum class Kind {
         Api,        // another Api, or none
+        Title,      // the Api's name or address may have changed
         Trees,      // the rows are now those of trees(): both trees reset, expand the rows of
                     // expandedRows() and scroll to yOffset()
         Building,   // isBuilding() changed (buildProgress() moves on its own while it holds)

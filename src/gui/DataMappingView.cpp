@@ -277,20 +277,14 @@ void DataMappingView::redraw(const DataMappingChange& change)
 {
     using Kind = DataMappingChange::Kind;
     switch (change.kind) {
-        case Kind::Api: {
-            const auto& api = m_controller.api();
-            QString title;
-            if (api) {
-                title = q(api->name());
-                if (const auto url = api->requestUrlString())
-                    title += QStringLiteral("   ") + q(*url);
-            }
-            m_title->setText(title);
-            m_title->setToolTip(title);
+        case Kind::Api:
+            showTitle();
             showPage();
             showBuilding();
             break;
-        }
+        case Kind::Title:
+            showTitle();
+            break;
         case Kind::Trees:
             reloadTrees();
             break;
@@ -421,6 +415,19 @@ void DataMappingView::treeScrolled(int value)
     if (m_applying)
         return;
     m_controller.scrolled(value);
+}
+
+void DataMappingView::showTitle()
+{
+    const auto& api = m_controller.api();
+    QString title;
+    if (api) {
+        title = q(api->name());
+        if (const auto url = api->requestUrlString())
+            title += QStringLiteral("   ") + q(*url);
+    }
+    m_title->setText(title);
+    m_title->setToolTip(title);
 }
 
 void DataMappingView::showPage()

@@ -65,6 +65,7 @@ private:
     void applyExpansion();
     void applySelection();
     void applyScroll();
+    void showTitle();
     void showPage();
     void showBuilding();
     void showFindState();

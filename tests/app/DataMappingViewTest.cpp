@@ -102,6 +102,11 @@ TEST(DataMappingView, ShowsTheSelectedApisTreesRowAgainstRow)
     EXPECT_EQ(unlinked.text, "Undefined");
     EXPECT_EQ(unlinked.color, (RgbColor{188, 188, 188}));
 
+    // Renaming the Api redraws the bar that names it.
+    m.changes.clear();
+    m.api->setValue("shop2", "name");
+    EXPECT_NE(std::find(m.changes.begin(), m.changes.end(), DataMappingChange::Kind::Title), m.changes.end());
+
     // Another Api selected in the navigator; removing it empties the view.
     auto other = std::make_shared<QEApi>();
     other->setName("other");

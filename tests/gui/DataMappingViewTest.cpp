@@ -225,10 +225,11 @@ TEST(DataMappingViewGui, MapAFieldUndoItAndSmartMapTheResponse)
         const FieldRow row = g.rowNamed("total");
         std::unique_ptr<QMimeData> drag(g.view->jsonModel()->mimeData({g.view->jsonModel()->indexOfRow(row)}));
         ASSERT_TRUE(drag);
-        FieldTreeModel* beans = g.view->beanModel();
-        EXPECT_FALSE(beans->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(g.rowNamed("code"))));
-        EXPECT_TRUE(beans->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(row)));
-        beans->dropMimeData(drag.get(), Qt::LinkAction, -1, -1, beans->indexOfRow(row));
+        FieldTreeModel* beanSide = g.view->beanModel();
+        EXPECT_FALSE(
+            beanSide->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beanSide->indexOfRow(g.rowNamed("code"))));
+        EXPECT_TRUE(beanSide->canDropMimeData(drag.get(), Qt::LinkAction, -1, -1, beanSide->indexOfRow(row)));
+        beanSide->dropMimeData(drag.get(), Qt::LinkAction, -1, -1, beanSide->indexOfRow(row));
         g.settle();
         EXPECT_EQ(g.controller().trees()->linkStatus(g.rowNamed("total"), FieldSide::Bean), QEField::kLinked);
         g.trigger("undoAction");
