@@ -5,7 +5,8 @@
 //   build-rel/bench/bench_mapping_view [--benchmark_filter=...]
 //   VANTOR_BENCH_MB=20 ...   a smaller response (the node keeps 100,000 children)
 //
-// Times are wall-clock milliseconds per operation (manual time). The event loop's longest
+// Times are wall-clock milliseconds per operation (manual time), medians of three repetitions
+// among the aggregates printed. The event loop's longest
 // pause while the trees were being built is the counter max_loop_pause_ms: a 2 ms timer runs
 // throughout, and the counter is the longest gap between two of its ticks.
 
@@ -261,11 +262,12 @@ void BM_FindMemberName(benchmark::State& state)
     state.counters["matches"] = static_cast<double>(count);
 }
 
-BENCHMARK(BM_CoreRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExpandLargeNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScrollToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FindMemberName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each as the median of three repetitions: the machine's noise is of the order of the effects.
+BENCHMARK(BM_CoreRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_FirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_ExpandLargeNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_ScrollToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_FindMemberName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 
