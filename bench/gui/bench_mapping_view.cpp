@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -60,12 +61,22 @@ double ms(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// Runs the event loop until `done`.
+// Runs the event loop until `done`, idle in between as in the application (a loop that polls
+// without pause would take a core from the worker).
 template <class Done>
 void spinUntil(Done done)
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
 }
 
 // An Api whose project was smart-mapped from a small sample of the same shape, with the large
