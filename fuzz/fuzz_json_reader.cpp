@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto value = vantor::parseJson(input);
     if (vantor::isJsonDocument(input) != value.has_value())
         mismatch("the check and the reader disagree", input);
+    std::string sample(input);
+    if (vantor::parseJsonFirstElements(sample).has_value() != value.has_value())
+        mismatch("the first-elements reader and the reader disagree", input);
     const auto trees = vantor::FieldTrees::build(vantor::SharedText(input), "api", nullptr, 1);
     if (trees->isJson() != value.has_value())
         mismatch("the field trees and the reader disagree", input);

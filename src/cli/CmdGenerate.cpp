@@ -76,7 +76,9 @@ public:
             err << format("Fail to open file %@", m_sample) << "\n";
             return 1;
         }
-        std::optional<JsonValue> sample = parseJson(text);
+        // Bean generation looks at the first element of an array only: the others are checked,
+        // not built.
+        std::optional<JsonValue> sample = parseJsonFirstElements(text);
         // The text is not needed any more; a large sample should not be held twice.
         std::string().swap(text);
         if (!sample) {

@@ -29,6 +29,11 @@ std::optional<JsonValue> parseJson(std::string& text, std::string* error = nullp
 // Same, for a buffer the caller guarantees to be followed by kJsonReadPadding readable bytes.
 std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error = nullptr);
 
+// The same document with every array holding only its first element: the text is read and
+// checked whole by the rules above, but later elements are not built. For a sample whose
+// arrays stand for their first element (Bean generation), at a fraction of the memory.
+std::optional<JsonValue> parseJsonFirstElements(std::string& text, std::string* error = nullptr);
+
 // Whether text is one JSON document by exactly the rules above, without building anything.
 // `capacity` is the number of readable bytes at text.data(); with kJsonReadPadding bytes or more
 // behind the text it is read in place, otherwise a padded copy is read. A failure is logged and

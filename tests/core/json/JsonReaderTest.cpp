@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
@@ -375,4 +376,31 @@ TEST(JsonNumberText, FollowsTheJsonGrammar)
     for (const char* bad : {"", "-", "+1", "01", "-01", "1.", ".1", "1e", "1e+", "1.e5", "0x1", "1 ", " 1", "NaN",
                             "1.5.5", "1e5e5", "--1"})
         EXPECT_FALSE(isJsonNumberText(bad)) << bad;
+}
+
+TEST_F(JsonReaderTest, FirstElementsKeepsEachArraysFirstElementAndChecksTheRest)
+{
+    struct Case {
+        const char* text;
+        const char* kept;  // compact JSON of the result; null: refused
+    };
+    for (const Case& c : {
+             Case{R"({"a":[{"x":1},{"y":2}],"b":[[1,2],[3]],"c":[],"d":{"e":[null,"s"]},"f":7})",
+                  R"({"a":[{"x":1}],"b":[[1]],"c":[],"d":{"e":[null]},"f":7})"},
+             Case{R"([{"k":[true,false]},{"k":[]},3])", R"([{"k":[true]}])"},
+             Case{R"({"k":1,"k":[5,6]})", R"({"k":[5]})"},  // a repeated key keeps its last value
+             Case{R"([[[[1],[2]]],[[[3]]]])", R"([[[[1]]]])"},
+             Case{R"([1,{"a":tru}])", nullptr},  // later elements are checked all the same
+             Case{R"({"a":[1,2,]})", nullptr},
+             Case{R"([1,"\ud800"])", nullptr},
+         }) {
+        std::string text = c.text;
+        const std::optional<JsonValue> value = parseJsonFirstElements(text);
+        if (!c.kept) {
+            EXPECT_FALSE(value) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(toJsonText(*value).value_or("?"), c.kept) << c.text;
+    }
 }
