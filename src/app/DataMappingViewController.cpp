@@ -816,56 +816,55 @@ DataMappingCommands::Enabling DataMappingViewController::mappingCommandEnabling(
     return e;
 }
 
-void DataMappingViewController::mappingField()
+void DataMappingViewController::actOnSelectedPair(bool undoGroup, const PairCommand& command)
 {
     QEProject* p = project();
     const auto [json, bean] = selectedPair();
     if (!p || !json || !treesAreCurrent())
         return;
     QEUndoManager& undo = AppContext::current().undoManager();
-    undo.beginUndoGrouping();
-    QEMappingEngine::mapJsonField(json, bean, *p, false);
-    undo.endUndoGrouping();
+    if (undoGroup)
+        undo.beginUndoGrouping();
+    command(json, bean, *p);
+    if (undoGroup)
+        undo.endUndoGrouping();
+}
+
+void DataMappingViewController::mappingField()
+{
+    actOnSelectedPair(true, [](const FieldRef& json, const FieldRef& bean, QEProject& p) {
+        QEMappingEngine::mapJsonField(json, bean, p, false);
+    });
 }
 
 void DataMappingViewController::mappingJsonFieldToBeanFieldAction()
 {
-    QEProject* p = project();
-    const auto [json, bean] = selectedPair();
-    if (!p || !json || !treesAreCurrent())
-        return;
-    if (QEMappingEngine::canMapFromJsonField(json, bean, *p))
-        QEMappingEngine::mapJsonField(json, bean, *p, false);
+    actOnSelectedPair(false, [](const FieldRef& json, const FieldRef& bean, QEProject& p) {
+        if (QEMappingEngine::canMapFromJsonField(json, bean, p))
+            QEMappingEngine::mapJsonField(json, bean, p, false);
+    });
 }
 
 void DataMappingViewController::smartAction()
 {
-    QEProject* p = project();
-    const auto [json, bean] = selectedPair();
-    if (!p || !json || !treesAreCurrent())
-        return;
-    QEUndoManager& undo = AppContext::current().undoManager();
-    undo.beginUndoGrouping();
-    QEMappingEngine::smartMapJsonField(json, bean, *p);
-    undo.endUndoGrouping();
+    actOnSelectedPair(true, [](const FieldRef& json, const FieldRef& bean, QEProject& p) {
+        QEMappingEngine::smartMapJsonField(json, bean, p);
+    });
 }
 
 void DataMappingViewController::createBeanObject()
 {
-    QEProject* p = project();
-    const auto [json, bean] = selectedPair();
-    if (p && json && treesAreCurrent())
-        QEMappingEngine::createBeanObject(json, bean, *p);
+    // The engine's command groups its steps itself.
+    actOnSelectedPair(false, [](const FieldRef& json, const FieldRef& bean, QEProject& p) {
+        QEMappingEngine::createBeanObject(json, bean, p);
+    });
     reloadTables();
 }
 
 void DataMappingViewController::removeProperty()
 {
-    QEProject* p = project();
-    const auto [json, bean] = selectedPair();
-    if (!p || !bean || !treesAreCurrent())
-        return;
-    QEMappingEngine::removeProperty(bean, *p);
+    actOnSelectedPair(
+        false, [](const FieldRef&, const FieldRef& bean, QEProject& p) { QEMappingEngine::removeProperty(bean, p); });
 }
 
 bool DataMappingViewController::viewFieldAction(FieldRow row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -170,6 +171,10 @@ private:
     QEProject* project() const;
     // The selected row pair of the current snapshot: both fields, or nulls.
     std::pair<FieldRef, FieldRef> selectedPair() const;
+    // Runs a command on the selected row pair of current trees (nothing without one), in an
+    // undo group of its own or not.
+    using PairCommand = std::function<void(const FieldRef& json, const FieldRef& bean, QEProject& project)>;
+    void actOnSelectedPair(bool undoGroup, const PairCommand& command);
     bool treesAreCurrent() const;
 
     std::shared_ptr<QEApi> m_api;

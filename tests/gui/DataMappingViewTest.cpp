@@ -70,14 +70,7 @@ struct MappingGui {
     DataMappingViewController& controller() { return view->controller(); }
     void select(const std::shared_ptr<QEApi>& item)
     {
-        ProjectPanelView* panel = window->projectPanel();
-        QTreeView* tree = panel->tree();
-        for (QModelIndex i = panel->model()->indexOf(item).parent(); i.isValid(); i = i.parent())
-            tree->expand(i);
-        const QModelIndex index = panel->model()->indexOf(item);
-        ASSERT_TRUE(index.isValid());
-        tree->scrollTo(index);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        clickNavigatorRow(*window->projectPanel(), item);
         settle();
     }
     // Until the trees shown are those of the Api's current revision.

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include "EditorDialogs.h"
 #include "FieldWindowController.h"
+#include "ProjectPanelView.h"
+#include "ProjectTreeModel.h"
 #include "UiHost.h"
 
 namespace vantor::test {
@@ -121,6 +124,18 @@ T* child(QWidget& parent, const char* name)
     T* found = parent.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// Clicks a navigator row as the user does, opening its parents first.
+inline void clickNavigatorRow(ProjectPanelView& panel, const NavigatorItem& item)
+{
+    QTreeView* tree = panel.tree();
+    for (QModelIndex i = panel.model()->indexOf(item).parent(); i.isValid(); i = i.parent())
+        tree->expand(i);
+    const QModelIndex index = panel.model()->indexOf(item);
+    ASSERT_TRUE(index.isValid());
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
 }
 
 // Runs the event loop until `done` or the time is up.

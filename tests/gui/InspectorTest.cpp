@@ -67,17 +67,9 @@ struct Gui {
         testers.push_back(
             std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning));
     }
-    // Clicks a navigator row as the user does, opening its parents first.
     void clickRow(const NavigatorItem& item)
     {
-        ProjectPanelView* panel = window->projectPanel();
-        QTreeView* tree = panel->tree();
-        for (QModelIndex i = panel->model()->indexOf(item).parent(); i.isValid(); i = i.parent())
-            tree->expand(i);
-        const QModelIndex index = panel->model()->indexOf(item);
-        ASSERT_TRUE(index.isValid());
-        tree->scrollTo(index);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        clickNavigatorRow(*window->projectPanel(), item);
         AppContext::current().undoManager().endEventGroup();
     }
     void trigger(const char* actionName)

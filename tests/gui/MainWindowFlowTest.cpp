@@ -24,18 +24,11 @@ using namespace vantor::test;
 
 namespace {
 
-// Clicks a navigator row as the user does, opening its parents first.
+// Clicks a navigator row and leaves the keyboard focus in the navigator.
 void clickRow(MainWindow& window, const NavigatorItem& item)
 {
-    ProjectPanelView* panel = window.projectPanel();
-    QTreeView* tree = panel->tree();
-    for (QModelIndex i = panel->model()->indexOf(item).parent(); i.isValid(); i = i.parent())
-        tree->expand(i);
-    const QModelIndex index = panel->model()->indexOf(item);
-    ASSERT_TRUE(index.isValid());
-    tree->scrollTo(index);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
-    tree->setFocus();
+    clickNavigatorRow(*window.projectPanel(), item);
+    window.projectPanel()->tree()->setFocus();
 }
 
 void trigger(MainWindow& window, const char* actionName)

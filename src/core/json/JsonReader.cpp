@@ -419,8 +419,10 @@ std::size_t firstRawControlInString(std::string_view text) noexcept
     return text.size();
 }
 
-// Reads text (with `capacity` readable bytes, see withThreadParser) into a value, then reports a
-// failure once the parser is free again (a log sink may well read JSON itself).
+// Reads text (with `capacity` readable bytes, see withThreadParser) into a value with a builder
+// (ValueBuilder or FirstElementBuilder), then reports a failure once the parser is free again (a
+// log sink may well read JSON itself).
+template <class Builder>
 std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, std::string* error)
 {
     std::string message;
@@ -433,34 +435,7 @@ std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, 
                                              std::size_t size;
                                              ~Clear() { s.clear(size); }
                                          } clear{scratch, text.size()};
-                                         ValueBuilder builder(scratch);
-                                         if (!walkPadded(state, padded, paddedCapacity, builder, message))
-                                             return false;
-                                         out.emplace(std::move(builder.root()));
-                                         return true;
-                                     });
-    if (!ok) {
-        vlog("JSON not read: " + message);
-        if (error)
-            *error = std::move(message);
-        out.reset();
-    }
-    return out;
-}
-
-std::optional<JsonValue> readFirstElements(std::string_view text, std::size_t capacity, std::string* error)
-{
-    std::string message;
-    std::optional<JsonValue> out;
-    const bool ok = withThreadParser(text, capacity, message,
-                                     [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
-                                         BuilderScratch& scratch = builderScratch();
-                                         struct Clear {
-                                             BuilderScratch& s;
-                                             std::size_t size;
-                                             ~Clear() { s.clear(size); }
-                                         } clear{scratch, text.size()};
-                                         FirstElementBuilder builder(scratch);
+                                         Builder builder(scratch);
                                          if (!walkPadded(state, padded, paddedCapacity, builder, message))
                                              return false;
                                          out.emplace(std::move(builder.root()));
@@ -526,26 +501,26 @@ std::string firstPassFailure(simdjson::error_code e, std::string_view text)
 
 std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error)
 {
-    return readValue(text, text.size() + kJsonReadPadding, error);
+    return readValue<ValueBuilder>(text, text.size() + kJsonReadPadding, error);
 }
 
 std::optional<JsonValue> parseJson(std::string& text, std::string* error)
 {
     if (text.capacity() - text.size() < kJsonReadPadding)
         text.reserve(text.size() + kJsonReadPadding);
-    return readValue(text, text.capacity(), error);
+    return readValue<ValueBuilder>(text, text.capacity(), error);
 }
 
 std::optional<JsonValue> parseJson(std::string_view text, std::string* error)
 {
-    return readValue(text, text.size(), error);
+    return readValue<ValueBuilder>(text, text.size(), error);
 }
 
 std::optional<JsonValue> parseJsonFirstElements(std::string& text, std::string* error)
 {
     if (text.capacity() - text.size() < kJsonReadPadding)
         text.reserve(text.size() + kJsonReadPadding);
-    return readFirstElements(text, text.capacity(), error);
+    return readValue<FirstElementBuilder>(text, text.capacity(), error);
 }
 
 bool isJsonDocument(std::string_view text, std::size_t capacity, std::string* error)
