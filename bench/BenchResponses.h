@@ -30,6 +30,15 @@ inline const char* const kNames[] = {"Anna",  "Bruno",  "Chloé", "Dmitri", "Eli
 inline const char* const kCities[] = {"Berlin", "Zürich", "Lisboa", "São Paulo", "Kraków", "Osaka"};
 inline const char* const kTags[] = {"admin", "beta", "premium", "trial", "verified", "legacy", "eu", "us"};
 
+// The first members of user number `i`: {"id":..,"name":..,"email":..,"active":.. (open).
+inline void appendUserStart(std::string& out, Random& r, std::size_t i)
+{
+    out += R"({"id":)" + std::to_string(100000 + i);
+    out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
+    out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
+    out += r.below(2) ? "true" : "false";
+}
+
 // {"code":0,"message":"ok","data":{"page":1,"total":N,"items":[{user}, ...]}} of about `bytes`.
 inline std::string apiResponse(std::size_t bytes, std::uint64_t seed = 42)
 {
@@ -38,10 +47,7 @@ inline std::string apiResponse(std::size_t bytes, std::uint64_t seed = 42)
     for (std::size_t i = 0; out.size() < bytes; ++i) {
         if (i)
             out += ',';
-        out += R"({"id":)" + std::to_string(100000 + i);
-        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
-        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
-        out += r.below(2) ? "true" : "false";
+        appendUserStart(out, r, i);
         out += R"(,"score":)" + std::to_string(r.below(10000)) + "." + std::to_string(r.below(100));
         out += R"(,"nickname":null,"address":{"street":"Main Street )" + std::to_string(r.below(500));
         out += R"(","city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" +
@@ -63,10 +69,7 @@ inline std::string apiResponseOfItems(std::size_t items, std::size_t bytes, std:
         const std::size_t start = out.size();
         if (i)
             out += ',';
-        out += R"({"id":)" + std::to_string(100000 + i);
-        out += R"(,"name":")" + std::string(kNames[r.below(10)]) + " " + std::to_string(r.below(1000)) + '"';
-        out += R"(,"email":"user)" + std::to_string(i) + R"(@example.com","active":)";
-        out += r.below(2) ? "true" : "false";
+        appendUserStart(out, r, i);
         out += R"(,"address":{"city":")" + std::string(kCities[r.below(6)]) + R"(","zip":")" +
                std::to_string(10000 + r.below(89999)) + R"("},"orders":[)";
         for (int o = 0; perItem > 120 && out.size() - start < perItem - 120; ++o) {
