@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -68,12 +69,16 @@ public:
                 if (stop - p >= 8) {
                     std::uint64_t v;
                     std::memcpy(&v, p, sizeof v);
-                    if (!needsEscape(v)) {
-                        std::memcpy(o, p, 8);
-                        o += 8;
-                        p += 8;
+                    const std::uint64_t marks = escapeMarks(v);
+                    // The eight bytes go out as they are up to the first one to escape (all of
+                    // them when there is none): JSON text held as a string has a quote every
+                    // few bytes.
+                    const std::size_t plain = marks == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                    std::memcpy(o, p, 8);
+                    o += plain;
+                    p += plain;
+                    if (plain == 8)
                         continue;
-                    }
                 }
                 const auto c = static_cast<unsigned char>(*p++);
                 const char e = kEscape[c];
@@ -111,13 +116,16 @@ public:
     bool ok() const { return m_os.ok(); }
 
 private:
-    // Whether any of the eight bytes is a control character, a quote or a backslash.
-    static bool needsEscape(std::uint64_t v) noexcept
+    // The high bit of each of the eight bytes (in memory order, lowest first) that is a control
+    // character, a quote or a backslash; zero when there is none. Bytes after the first marked
+    // one may be marked wrongly (a borrow runs on), so only the lowest mark is to be trusted.
+    static std::uint64_t escapeMarks(std::uint64_t v) noexcept
     {
+        static_assert(std::endian::native == std::endian::little);
         constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
         const std::uint64_t control = (v - ones * 0x20) & ~v & highs;  // bytes below 0x20
         const std::uint64_t q = v ^ (ones * '"'), b = v ^ (ones * '\\');
-        return (control | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs)) != 0;
+        return control | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
     }
 
     Stream& m_os;
