@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/QEApi.h"
-#include "network/http/HttpClient.h"
 #include "network/ApiRequest.h"
+#include "network/http/HttpClient.h"
 #include "network/http/HttpFormEncoding.h"
 
 namespace vantor {
@@ -117,9 +117,9 @@ std::string curlCommand(const HttpRequest& request)
                 continue;  // not part of an Api's request (see the header)
             // The same file name and content type the client gives the part.
             const std::string fileName = std::filesystem::path(file.path).filename().string();
-            const std::string spec = file.key + "=@" + formWord(file.path) + ";filename=" + formWord(fileName) +
-                                     ";type=" + std::string(guessContentType(fileName));
-            lines.push_back("--form " + shellQuote(spec));
+            const std::string field = file.key + "=@" + formWord(file.path) + ";filename=" + formWord(fileName) +
+                                      ";type=" + std::string(guessContentType(fileName));
+            lines.push_back("--form " + shellQuote(field));
         }
     } else if (isPost) {
         lines.push_back("--data-raw " + shellQuote(formUrlEncodedBody(request.formValues())));
