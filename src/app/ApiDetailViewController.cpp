@@ -269,11 +269,7 @@ void ApiDetailViewController::selectionDidChange(ApiTable table, IndexSet rows)
 
 void ApiDetailViewController::selectRows(ApiTable table, IndexSet rows)
 {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const std::size_t count = rowCount(table);
-    std::erase_if(rows, [count](std::size_t row) { return row >= count; });
-    m_selected[index(table)] = std::move(rows);
+    m_selected[index(table)] = normalizedSelection(std::move(rows), rowCount(table));
     notifyChanged({ApiDetailChange::Kind::Selection, table});
     if (table == ApiTable::Results)
         resultSelectionChanged();
@@ -613,12 +609,7 @@ bool ApiDetailViewController::editCommand(EditCommand command, ApiTable table)
 
 void ApiDetailViewController::copyRows(ApiTable table)
 {
-    const auto all = rows(table);
-    std::vector<JsonValue> forms;
-    for (std::size_t row : m_selected[index(table)])
-        if (row < all.size())
-            forms.push_back(QEClipboard::copyForm(*all[row]));
-    host().setClipboardText(QEClipboard::copyText(std::move(forms)));
+    host().setClipboardText(copyTextOfRows(rows(table), m_selected[index(table)]));
 }
 
 void ApiDetailViewController::deleteRows(ApiTable table)

@@ -126,11 +126,7 @@ void BeanDetailViewController::refreshRows(BeanTable table)
 
 void BeanDetailViewController::selectionDidChange(BeanTable table, IndexSet rows)
 {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const std::size_t count = rowCount(table);
-    std::erase_if(rows, [count](std::size_t row) { return row >= count; });
-    m_selected[index(table)] = std::move(rows);
+    m_selected[index(table)] = normalizedSelection(std::move(rows), rowCount(table));
     notifyChanged({BeanDetailChange::Kind::Selection, table});
 }
 
@@ -249,11 +245,7 @@ bool BeanDetailViewController::editCommand(EditCommand command, BeanTable table)
 
 void BeanDetailViewController::copyRows()
 {
-    std::vector<JsonValue> forms;
-    for (std::size_t row : m_selected[index(BeanTable::Properties)])
-        if (row < properties().size())
-            forms.push_back(QEClipboard::copyForm(*properties()[row]));
-    host().setClipboardText(QEClipboard::copyText(std::move(forms)));
+    host().setClipboardText(copyTextOfRows(properties(), m_selected[index(BeanTable::Properties)]));
 }
 
 void BeanDetailViewController::deleteRows()

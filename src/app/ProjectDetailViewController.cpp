@@ -185,11 +185,7 @@ void ProjectDetailViewController::reloadArrayControllers()
 
 void ProjectDetailViewController::selectionDidChange(ProjectTable table, IndexSet rows)
 {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const std::size_t count = rowCount(table);
-    std::erase_if(rows, [count](std::size_t row) { return row >= count; });
-    m_selected[index(table)] = std::move(rows);
+    m_selected[index(table)] = normalizedSelection(std::move(rows), rowCount(table));
     notifyChanged({ProjectDetailChange::Kind::Selection, table});
 }
 
@@ -279,12 +275,7 @@ bool ProjectDetailViewController::editCommand(EditCommand command, ProjectTable 
 
 void ProjectDetailViewController::copyRows(ProjectTable table)
 {
-    const auto all = rows(table);
-    std::vector<JsonValue> forms;
-    for (std::size_t row : m_selected[index(table)])
-        if (row < all.size())
-            forms.push_back(QEClipboard::copyForm(*all[row]));
-    host().setClipboardText(QEClipboard::copyText(std::move(forms)));
+    host().setClipboardText(copyTextOfRows(rows(table), m_selected[index(table)]));
 }
 
 void ProjectDetailViewController::deleteRows(ProjectTable table)
