@@ -176,19 +176,18 @@ std::size_t ApiDetailViewController::rowCount(ApiTable table) const
 
 const std::vector<std::string>& ApiDetailViewController::columnTitles(ApiTable table)
 {
-    static const std::vector<std::string> params = {"Name", "Key", "Value", "Type"};
     static const std::vector<std::string> results = {"Name", "Date", "Time", "Status"};
     static const std::vector<std::string> groups = {"Name", "GET", "POST"};
     switch (table) {
         case ApiTable::GetParams:
         case ApiTable::PostDatas:
-            return params;
+            return paramColumnTitles();
         case ApiTable::Results:
             return results;
         case ApiTable::ParamGroups:
             return groups;
     }
-    return params;
+    return paramColumnTitles();
 }
 
 std::string ApiDetailViewController::cellText(ApiTable table, const QEObject& row, std::size_t column)
@@ -197,17 +196,7 @@ std::string ApiDetailViewController::cellText(ApiTable table, const QEObject& ro
         case ApiTable::GetParams:
         case ApiTable::PostDatas: {
             const auto& p = static_cast<const QEParam&>(row);
-            switch (column) {
-                case 0:
-                    return p.name();
-                case 1:
-                    return p.paramKey();
-                case 2:
-                    return p.paramType() == "File" && p.isPost() ? p.filename() : p.paramValue();
-                case 3:
-                    return p.paramType();
-            }
-            break;
+            return paramCellText(p, column, p.isPost());
         }
         case ApiTable::Results: {
             const auto& r = static_cast<const QEApiResult&>(row);

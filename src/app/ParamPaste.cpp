@@ -11,6 +11,28 @@
 
 namespace vantor {
 
+const std::vector<std::string>& paramColumnTitles()
+{
+    static const std::vector<std::string> titles = {"Name", "Key", "Value", "Type"};
+    return titles;
+}
+
+std::string paramCellText(const QEParam& param, std::size_t column, bool fileNames)
+{
+    switch (column) {
+        case 0:
+            return param.name();
+        case 1:
+            return param.paramKey();
+        case 2:
+            return fileNames && param.paramType() == "File" ? param.filename() : param.paramValue();
+        case 3:
+            return param.paramType();
+        default:
+            return {};
+    }
+}
+
 namespace {
 
 // Keys in their order, each with the value it gets (none: a key without a value).

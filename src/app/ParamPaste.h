@@ -4,10 +4,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/QEParam.h"
 
 namespace vantor {
+
+// The columns of a parameter table (Name, Key, Value, Type) and a cell's text; a "File"
+// parameter shows its file name as its value where `fileNames` holds.
+const std::vector<std::string>& paramColumnTitles();
+std::string paramCellText(const QEParam& param, std::size_t column, bool fileNames);
 
 // One parameter list as the paste rules of the Api and project views see it: a group's GET
 // parameters or POST data, or a project's common ones.

@@ -124,39 +124,26 @@ std::size_t ProjectDetailViewController::rowCount(ProjectTable table) const
 
 const std::vector<std::string>& ProjectDetailViewController::columnTitles(ProjectTable table)
 {
-    static const std::vector<std::string> params = {"Name", "Key", "Value", "Type"};
     static const std::vector<std::string> apis = {"Name", "Address"};
     static const std::vector<std::string> beans = {"Name", "Class"};
     switch (table) {
         case ProjectTable::GetParams:
         case ProjectTable::PostDatas:
-            return params;
+            return paramColumnTitles();
         case ProjectTable::Apis:
             return apis;
         case ProjectTable::Beans:
             return beans;
     }
-    return params;
+    return paramColumnTitles();
 }
 
 std::string ProjectDetailViewController::cellText(ProjectTable table, const QEObject& row, std::size_t column)
 {
     switch (table) {
         case ProjectTable::GetParams:
-        case ProjectTable::PostDatas: {
-            const auto& p = static_cast<const QEParam&>(row);
-            switch (column) {
-                case 0:
-                    return p.name();
-                case 1:
-                    return p.paramKey();
-                case 2:
-                    return p.paramType() == "File" ? p.filename() : p.paramValue();
-                case 3:
-                    return p.paramType();
-            }
-            break;
-        }
+        case ProjectTable::PostDatas:
+            return paramCellText(static_cast<const QEParam&>(row), column, true);
         case ProjectTable::Apis: {
             const auto& a = static_cast<const QEApi&>(row);
             return column == 0 ? a.name() : a.url().value_or(std::string()) + a.path();

@@ -282,38 +282,57 @@ std::string identifier(std::string_view name, ExportLanguage language, Identifie
     return out;
 }
 
+namespace {
+
+// The escapes both languages write alike; false for any other character.
+bool appendSharedEscape(std::string& out, unsigned char c)
+{
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return true;
+        case '"':
+            out += "\\\"";
+            return true;
+        case '\n':
+            out += "\\n";
+            return true;
+        case '\r':
+            out += "\\r";
+            return true;
+        case '\t':
+            out += "\\t";
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Other control characters in octal (not \u: javac turns \u000a into a real line break before
+// it reads the literal), everything else as it is.
+void appendPlainOrOctal(std::string& out, unsigned char c)
+{
+    if (c < 0x20 || c == 0x7F)
+        appendOctal(out, c);
+    else
+        out.push_back(static_cast<char>(c));
+}
+
+}  // namespace
+
 std::string objcLiteral(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + 8);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '?':
-                // "??" followed by another character could read as a trigraph.
-                out += (!out.empty() && out.back() == '?') ? "\\?" : "?";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    appendOctal(out, c);
-                else
-                    out.push_back(ch);
-        }
+        if (appendSharedEscape(out, c))
+            continue;
+        if (c == '?')
+            // "??" followed by another character could read as a trigraph.
+            out += (!out.empty() && out.back() == '?') ? "\\?" : "?";
+        else
+            appendPlainOrOctal(out, c);
     }
     return out;
 }
@@ -324,35 +343,14 @@ std::string javaLiteral(std::string_view text)
     out.reserve(text.size() + 8);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                // Octal, not \u: javac turns \u000a into a real line break before it reads the literal.
-                if (c < 0x20 || c == 0x7F)
-                    appendOctal(out, c);
-                else
-                    out.push_back(ch);
-        }
+        if (appendSharedEscape(out, c))
+            continue;
+        if (c == '\b')
+            out += "\\b";
+        else if (c == '\f')
+            out += "\\f";
+        else
+            appendPlainOrOctal(out, c);
     }
     return out;
 }
