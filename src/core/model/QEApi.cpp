@@ -8,6 +8,7 @@
 #include "runtime/Notifications.h"
 #include "util/Base64.h"
 #include "util/Format.h"
+#include "util/UrlAddress.h"
 
 namespace vantor {
 
@@ -19,48 +20,6 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 {
     for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
         text.replace(pos, what.size(), with);
-}
-
-// Escapes what cannot stand in an address: controls, blanks, non-ASCII bytes and the excluded
-// characters " < > % { } | \ ^ `. Reserved characters (/ ? : @ & = + $ , ;), '#' and the
-// brackets of IPv6 hosts stay as they are.
-std::string escapeUrl(const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F || std::string_view("\"<>%{}|\\^`").find(static_cast<char>(c)) != std::string_view::npos) {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
-// Escapes a parameter's name or value for the query: besides what escapeUrl escapes, every
-// character that would change what the address means there (# & = + ? [ ]), so a value is
-// never cut off or split and reaches the server as it was written.
-std::string escapeQueryPart(const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           std::string_view("-._~!$'()*,;:@/").find(static_cast<char>(c)) != std::string_view::npos;
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -419,33 +378,33 @@ std::optional<std::string> QEApi::requestUrlString(const std::optional<std::stri
         return std::nullopt;
     std::string address = *url;
     replaceAll(address, kBaseUrlPlaceholder, m_project ? m_project->baseUrl() : std::string());
-    address += path;
     // The address part is escaped as a whole; names and values one by one, so that nothing in
     // them can end or split the query.
-    std::string text = escapeUrl(address);
+    std::string text = urladdress::escapeUrl(urladdress::joinPath(address, path));
     auto pair = [](const QEParam& p) {
-        return format("%@=%@", escapeQueryPart(p.paramKey()), escapeQueryPart(p.paramValue()));
+        return format("%@=%@", urladdress::escapeQueryPart(p.paramKey()), urladdress::escapeQueryPart(p.paramValue()));
     };
 
-    bool appended = false;
+    std::string query;
     const ParamList noParams;
     const ParamList& groupParams = m_selectedParamGroup ? m_selectedParamGroup->getParams() : noParams;
     for (const auto& p : groupParams) {
-        if (appended)
-            text += "&";
-        text += pair(*p);
-        appended = true;
+        if (!query.empty())
+            query += "&";
+        query += pair(*p);
     }
     if (m_project) {
         for (const auto& common : m_project->commonGetParams()) {
             if (QEParam::listHasKey(groupParams, common->paramKey()))
                 continue;
-            if (appended)
-                text += "&";
-            text += pair(*common);
-            appended = true;
+            if (!query.empty())
+                query += "&";
+            query += pair(*common);
         }
     }
+    // A query goes behind a "?" of its own, or behind the "&" that continues the address's own.
+    if (!query.empty())
+        text.append(urladdress::querySeparator(text)).append(query);
     return text;
 }
 

@@ -100,7 +100,8 @@ public:
     void appendResult(std::shared_ptr<QEApiResult> result);
 
     // The request address: url with the project's base URL put in, path, then the GET
-    // parameters of the selected group and the project's common ones, escaped as a whole.
+    // parameters of the selected group and the project's common ones behind a "?" (or the "&"
+    // that continues a query already in the address), names and values escaped one by one.
     // Nothing when the url is empty.
     std::optional<std::string> requestUrlString() const;
     // The same for another url and path: the Api view previews the address while its fields

@@ -114,7 +114,7 @@ TEST(RequestAddress, IsBuiltAsWrittenAndEscapedAsAWhole)
     EXPECT_EQ(make("${PROJECT_BASEURL}/a?", {}, {{"b", "2"}}), b + "/a?b=2");
     EXPECT_EQ(make("${PROJECT_BASEURL}/a?", {{"k", "group"}}, {{"k", "common"}, {"K", "upper"}}),
               b + "/a?k=group&K=upper");
-    EXPECT_EQ(make("${PROJECT_BASEURL}/x", {{"k", "v"}}, {}), b + "/xk=v");
+    EXPECT_EQ(make("${PROJECT_BASEURL}/x", {{"k", "v"}}, {}), b + "/x?k=v");
     // Names and values are escaped one by one: nothing in them ends or splits the query.
     EXPECT_EQ(make("${PROJECT_BASEURL}/s?", {{"q", "a b&c=d"}}, {}), b + "/s?q=a%20b%26c%3Dd");
     EXPECT_EQ(make("${PROJECT_BASEURL}/s?", {{"a#b", "1+1?%"}}, {{"c", "x/y:z"}}), b + "/s?a%23b=1%2B1%3F%25&c=x/y:z");
