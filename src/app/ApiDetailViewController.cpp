@@ -9,6 +9,7 @@
 #include "model/QEProject.h"
 #include "network/CurlCommand.h"
 #include "util/Format.h"
+#include "util/HttpStatusLine.h"
 
 namespace vantor {
 
@@ -231,6 +232,18 @@ std::string ApiDetailViewController::cellText(ApiTable table, const QEObject& ro
         }
     }
     return {};
+}
+
+std::optional<RgbColor> ApiDetailViewController::cellColor(ApiTable table, const QEObject& row, std::size_t column)
+{
+    if (table != ApiTable::Results || column != 3)
+        return std::nullopt;
+    const auto& r = static_cast<const QEApiResult&>(row);
+    if (isHttpErrorStatus(r.responseStatusCode()))
+        return QEApi::kFailureRed;
+    if (!r.responseStatus().empty() && !r.bodyIsJson())
+        return QEApi::kNotJsonGrey;
+    return std::nullopt;
 }
 
 void ApiDetailViewController::refreshRows(ApiTable table)

@@ -72,6 +72,9 @@ public:
     std::size_t rowCount(ApiTable table) const;
     static const std::vector<std::string>& columnTitles(ApiTable table);
     static std::string cellText(ApiTable table, const QEObject& row, std::size_t column);
+    // A cell drawn in a colour of its own: the status of a result that is an error status
+    // (4xx, 5xx) in the failure red, of one whose body is no JSON in grey.
+    static std::optional<RgbColor> cellColor(ApiTable table, const QEObject& row, std::size_t column);
     const IndexSet& selectedRows(ApiTable table) const { return m_selected[index(table)]; }
     // The user changed a table's selection.
     void selectionDidChange(ApiTable table, IndexSet rows);

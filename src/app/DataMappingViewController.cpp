@@ -12,6 +12,7 @@
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Dispatcher.h"
+#include "util/BodyKind.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -69,6 +70,10 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit)
 
 std::string sizeText(std::size_t bytes)
 {
+    if (bytes < 10000)
+        return format("%ld bytes", static_cast<long>(bytes));
+    if (bytes < 1000000)
+        return format("%.1f KB", static_cast<double>(bytes) / 1e3);
     return format("%.1f MB", static_cast<double>(bytes) / 1e6);
 }
 
@@ -744,14 +749,36 @@ void DataMappingViewController::segmentAction(int segment)
 void DataMappingViewController::reloadResponseString()
 {
     m_responseText.clear();
+    m_responseImage.clear();
     if (const auto result = selectedResult()) {
         const std::string_view body = result->responseBody().str();
         m_responseText.append(QEApi::attributedString("\nResponse Body:\n\n", kBlack, 17, true));
-        const std::string_view shown = utf8Prefix(body, kResponseTextLimit);
-        std::string text(shown);
-        if (shown.size() < body.size())
-            text += format("\n\n[The response is %@; the first %@ are shown here. The mapping page shows all of it.]",
-                           sizeText(body.size()), sizeText(shown.size()));
+        const std::string type = mediaTypeOf(headerValueInText(result->responseHeaders(), "Content-Type"));
+        const std::string typeText = type.empty() ? std::string("no content type") : type;
+        std::string text;
+        switch (bodyKind(type, body)) {
+            case BodyKind::Image:
+                // The client read a body without a charset byte for byte; those bytes are the
+                // picture.
+                m_responseImage = latin1Bytes(body).value_or(std::string(body));
+                text = format("[An image: %@, %@]\n", typeText, sizeText(m_responseImage.size()));
+                break;
+            case BodyKind::Binary:
+                text = format("[Not text: %@, %@. It is not shown here.]", typeText, sizeText(body.size()));
+                break;
+            case BodyKind::Empty:
+                text = "[Empty]";
+                break;
+            case BodyKind::Text: {
+                const std::string_view shown = utf8Prefix(body, kResponseTextLimit);
+                text = std::string(shown);
+                if (shown.size() < body.size())
+                    text += format(
+                        "\n\n[The response is %@; the first %@ are shown here. The mapping page shows all of it.]",
+                        sizeText(body.size()), sizeText(shown.size()));
+                break;
+            }
+        }
         m_responseText.append(QEApi::attributedString(text, kBlue, 13, false));
         m_responseText.append(QEApi::attributedString("\n\nResponse Headers:\n\n", kBlack, 17, true));
         m_responseText.append(QEApi::attributedString(result->responseHeaders(), kDarkGrey, 13, false));

@@ -119,6 +119,9 @@ public:
     void tabAction(bool fromSender = true);
     void segmentAction(int segment);
     const RichText& responseText() const { return m_responseText; }
+    // The bytes of an image response, shown as the picture after the response text's body
+    // heading; empty for every other body.
+    const std::string& responseImage() const { return m_responseImage; }
     void reloadResponseString();
     const RichText& logText() const;
     void startApi();
@@ -186,6 +189,7 @@ private:
     bool m_fromAutoExpand = false;
     bool m_treesScheduled = false;
     RichText m_responseText;
+    std::string m_responseImage;
     std::string m_findText;
     std::vector<FieldRow> m_matches;
     std::size_t m_matchIndex = 0;

@@ -175,6 +175,51 @@ std::optional<std::size_t> ProjectPanelViewController::badgeCount(const Navigato
     }
 }
 
+std::string ProjectPanelViewController::statusIconName(const NavigatorItem& item)
+{
+    if (kindOf(item) != NavigatorKind::Api)
+        return {};
+    switch (static_cast<const QEApi&>(*item).runOutcome()) {
+        case QEApi::RunOutcome::Running:
+            return "icon_running";
+        case QEApi::RunOutcome::Success:
+            return "icon_ok";
+        case QEApi::RunOutcome::HttpError:
+            return "icon_httperror";
+        case QEApi::RunOutcome::NotJson:
+            return "icon_notjson";
+        case QEApi::RunOutcome::Failed:
+            return "icon_fail";
+        case QEApi::RunOutcome::None:
+            break;
+    }
+    return {};
+}
+
+std::string ProjectPanelViewController::statusText(const NavigatorItem& item)
+{
+    if (kindOf(item) != NavigatorKind::Api)
+        return {};
+    const auto& api = static_cast<const QEApi&>(*item);
+    const auto& result = api.selectedResult();
+    const std::string status = result ? result->responseStatus() : std::string();
+    switch (api.runOutcome()) {
+        case QEApi::RunOutcome::Running:
+            return "Running";
+        case QEApi::RunOutcome::Success:
+            return status.empty() ? "Answered with JSON" : format("Answered with JSON: %@", status);
+        case QEApi::RunOutcome::HttpError:
+            return format("Answered with an error status: %@", status);
+        case QEApi::RunOutcome::NotJson:
+            return status.empty() ? "Answered, but not with JSON" : format("Answered, but not with JSON: %@", status);
+        case QEApi::RunOutcome::Failed:
+            return "No answer: the request failed";
+        case QEApi::RunOutcome::None:
+            break;
+    }
+    return {};
+}
+
 bool ProjectPanelViewController::isNameEditable(const NavigatorItem& item)
 {
     const NavigatorKind kind = kindOf(item);

@@ -76,6 +76,12 @@ public:
     static std::string displayText(const NavigatorItem& item);
     // A folder's badge: its full child count, filtered or not.
     static std::optional<std::size_t> badgeCount(const NavigatorItem& item);
+    // An Api's status icon: running, answered with JSON, answered with an error status,
+    // answered with something that is no JSON, or no answer; empty for an idle Api and for
+    // every other row.
+    static std::string statusIconName(const NavigatorItem& item);
+    // What the status icon means, for its tool tip; empty where there is no icon.
+    static std::string statusText(const NavigatorItem& item);
     static bool isNameEditable(const NavigatorItem& item);
     // Whether the row is in the tree and its parents are expanded.
     bool hasRow(const NavigatorItem& item) const;
@@ -178,7 +184,6 @@ private:
     void pasteBeans(QEProject& project, BeanList beans);
     void pasteApis(QEProject& project, ApiList apis);
     std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text) const;
-
 
     void projectsChanged(const ProjectRootChangedNotification& n);
     void projectApisChanged(const ProjectApisChangedNotification& n);

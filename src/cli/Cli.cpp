@@ -40,14 +40,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << e.what() << "\n" << "Run with --help for more information.\n";
+        err << e.what() << "\n"
+            << "Run with --help for more information.\n";
         return e.get_exit_code() == 0 ? 2 : e.get_exit_code();
     }
     // Diagnostics would bury the output of the commands on standard error; they are for
     // developers, who ask for them with --verbose.
-    if (!verbose)
-        if (AppContext* context = AppContext::currentOrNull())
+    if (AppContext* context = AppContext::currentOrNull()) {
+        if (verbose)
+            context->log().setLevel(LogLevel::Debug);
+        else
             context->log().setSink([](std::string_view) {});
+    }
     for (const auto& command : commands)
         if (command->subcommand().parsed())
             return command->run(out, err);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -14,14 +15,15 @@
 #include <vector>
 
 #include "Command.h"
-#include "ProjectSelection.h"
 #include "JUnitReport.h"
+#include "ProjectSelection.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
+#include "util/HttpStatusLine.h"
 #include "workspace/WorkspaceDocument.h"
 
 namespace vantor::cli {
@@ -138,6 +140,11 @@ public:
         subcommand().add_option("--junit", m_junitPath, "Write a JUnit XML report of the runs to this file");
         subcommand().add_flag("--check", m_check, "Also fail a run whose response no longer fills the project's Beans");
         subcommand()
+            .add_option("--expect-status", m_expectStatus,
+                        "Status codes that count as success, e.g. 404 or 4xx; repeat or separate with commas "
+                        "(default: any status below 400)")
+            ->delimiter(',');
+        subcommand()
             .add_option("--timeout", m_timeout, "Fail a request after this many seconds without progress")
             ->capture_default_str();
         subcommand().add_option("--ca-bundle", m_caBundle, "PEM file of the certificates to trust for HTTPS");
@@ -149,7 +156,9 @@ public:
             "Exit status:\n"
             "  0    every run succeeded\n"
             "  1    the workspace, a file or a name could not be used, or saving failed\n"
-            "  3    a run failed (with --check also: its response no longer matches the Beans)\n"
+            "  3    a run failed: no response, an error status (4xx, 5xx) unless --expect-status\n"
+            "       names it, or a status --expect-status does not name (with --check also: its\n"
+            "       response no longer matches the Beans)\n"
             "  130  interrupted: Ctrl-C cancels the runs in flight; --save still writes what finished\n"
             "  other values: the command line was not understood");
     }
@@ -168,6 +177,13 @@ public:
         if (m_maxResponseMiB == 0 || m_maxResponseMiB > (std::uint64_t{1} << 20)) {
             err << "--max-response-mb must be between 1 and 1048576\n";
             return 1;
+        }
+        for (const auto& code : m_expectStatus) {
+            if (!validStatusPattern(code)) {
+                err << format("--expect-status takes status codes such as 404 or classes such as 4xx, not %@", code)
+                    << "\n";
+                return 1;
+            }
         }
         if (!std::isfinite(m_timeout) || m_timeout <= 0) {
             err << "--timeout must be a positive number of seconds\n";
@@ -317,8 +333,7 @@ private:
             if (run.api->status() != QEApi::kRunning)
                 continue;
             run.cancelled = true;
-            if (const auto& result = run.api->selectedResult())
-                run.cancelledAfter = now - std::strtod(result->dateline().value_or("0").c_str(), nullptr);
+            run.cancelledAfter = now - run.api->runStartedAt();
             run.api->cancel();
         }
     }
@@ -406,6 +421,16 @@ private:
             return;
         run.finished = true;
         printNewLines(run, false);
+        if (run.api->status() == QEApi::kSucceeded && !statusAccepted(run)) {
+            // The log says a response came; the command says what that response means here.
+            std::string line;
+            const std::string& status = run.api->selectedResult()->responseStatus();
+            appendStyled(line,
+                         m_expectStatus.empty() ? format("failed: the server answered %@", status)
+                                                : format("failed: %@ is not an expected status", status),
+                         QEApi::kFailureRed, true);
+            emitLine(run, line);
+        }
         if (!m_check || run.api->status() != QEApi::kSucceeded)
             return;
         run.api->reloadMappingFields();
@@ -435,7 +460,45 @@ private:
             emitLine(run, "  " + mismatch);
     }
 
-    static bool succeeded(const Run& run) { return run.api->status() == QEApi::kSucceeded && run.mismatches.empty(); }
+    static bool validStatusPattern(const std::string& code)
+    {
+        if (code.size() != 3 || code[0] < '1' || code[0] > '5')
+            return false;
+        const bool isClass = (code[1] == 'x' || code[1] == 'X') && (code[2] == 'x' || code[2] == 'X');
+        const bool isCode =
+            std::isdigit(static_cast<unsigned char>(code[1])) && std::isdigit(static_cast<unsigned char>(code[2]));
+        return isClass || isCode;
+    }
+
+    // The status code the run's response came with; 0 without a response.
+    static int responseCode(const Run& run)
+    {
+        if (run.api->status() != QEApi::kSucceeded || !run.api->selectedResult())
+            return 0;
+        return run.api->selectedResult()->responseStatusCode();
+    }
+
+    // Whether the response's status is one the invocation accepts: one named by
+    // --expect-status, or without it any status that is not an error.
+    bool statusAccepted(const Run& run) const
+    {
+        const int code = responseCode(run);
+        if (m_expectStatus.empty())
+            return !isHttpErrorStatus(code);
+        const std::string text = std::to_string(code);
+        for (const auto& pattern : m_expectStatus) {
+            if (pattern == text)
+                return true;
+            if ((pattern[1] == 'x' || pattern[1] == 'X') && !text.empty() && pattern[0] == text[0])
+                return true;
+        }
+        return false;
+    }
+
+    bool succeeded(const Run& run) const
+    {
+        return run.api->status() == QEApi::kSucceeded && statusAccepted(run) && run.mismatches.empty();
+    }
 
     JUnitSuite report(const QEProject& project) const
     {
@@ -460,6 +523,16 @@ private:
                     text.erase(0, lineStart == std::string::npos ? 0 : lineStart + 1);
                 }
                 JUnitFailure failure;
+                if (run.api->status() == QEApi::kSucceeded && !statusAccepted(run)) {
+                    const std::string& line = result ? result->responseStatus() : std::string();
+                    failure.message = m_expectStatus.empty()
+                                          ? format("the server answered with an error status: %@", line)
+                                          : format("the status is not one that was expected: %@", line);
+                    failure.text = std::move(text);
+                    testCase.failure = std::move(failure);
+                    suite.cases.push_back(std::move(testCase));
+                    continue;
+                }
                 if (run.api->status() == QEApi::kSucceeded) {
                     failure.message = kMismatchMessage;
                     text += std::string(kMismatchMessage) + ":\n";
@@ -482,6 +555,7 @@ private:
     bool m_save = false;
     std::string m_junitPath;
     bool m_check = false;
+    std::vector<std::string> m_expectStatus;
     double m_timeout = 30;
     static constexpr std::uint64_t kDefaultMaxResponseMiB = HttpClient::kDefaultMaxBodyBytes >> 20;
     std::uint64_t m_maxResponseMiB = kDefaultMaxResponseMiB;

@@ -125,6 +125,14 @@ ObjectTableModel* ApiDetailView::makeModel(ApiTable table)
         return qs(ApiDetailViewController::cellText(table, *rows[static_cast<std::size_t>(row)],
                                                     static_cast<std::size_t>(column)));
     };
+    source.color = [this, table](int row, int column) {
+        const auto rows = m_controller.rows(table);
+        if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+            return QColor();
+        const auto color = ApiDetailViewController::cellColor(table, *rows[static_cast<std::size_t>(row)],
+                                                              static_cast<std::size_t>(column));
+        return color ? QColor(color->red, color->green, color->blue) : QColor();
+    };
     auto* model = new ObjectTableModel(std::move(source), this);
     m_models[index(table)] = model;
     return model;

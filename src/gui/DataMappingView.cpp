@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +19,12 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextImageFormat>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -475,6 +479,27 @@ void DataMappingView::renderResponse()
     m_responseDirty = false;
     m_response->clear();
     appendRichText(m_response, m_controller.responseText());
+    // An image response is shown as the picture, right after its line under the body heading.
+    const std::string& bytes = m_controller.responseImage();
+    QImage image;
+    if (!bytes.empty() &&
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
+        QTextDocument* document = m_response->document();
+        const QUrl name(QStringLiteral("vantor-response://image"));
+        document->addResource(QTextDocument::ImageResource, name, image);
+        QTextCursor cursor = document->find(QStringLiteral("[An image: "));
+        if (!cursor.isNull()) {
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertBlock();
+            QTextImageFormat format;
+            format.setName(name.toString());
+            // Large pictures are shown at most as wide as the page, in proportion.
+            const int width = std::min(image.width(), std::max(200, m_response->viewport()->width() - 40));
+            format.setWidth(width);
+            format.setHeight(static_cast<double>(image.height()) * width / std::max(1, image.width()));
+            cursor.insertImage(format);
+        }
+    }
     m_response->moveCursor(QTextCursor::Start);
 }
 

@@ -37,6 +37,10 @@ QVariant ObjectTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return m_source.text(index.row(), index.column());
+    if (role == Qt::ForegroundRole && m_source.color) {
+        const QColor color = m_source.color(index.row(), index.column());
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QLineEdit>
 #include <QWidget>
 #include <array>
@@ -39,6 +40,8 @@ public:
         // One identity per row, in row order (the row's object).
         std::function<std::vector<const void*>()> identities;
         std::function<QString(int row, int column)> text;
+        // A cell's own text colour; unset or invalid: the view's.
+        std::function<QColor(int row, int column)> color;
         // Columns edited in place, and what an edit does; unset: read-only.
         std::function<bool(int column)> editable;
         std::function<void(int row, int column, const QString& text)> setText;

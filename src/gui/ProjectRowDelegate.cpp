@@ -17,21 +17,6 @@ constexpr int kIconSize = 16;
 constexpr int kRowHeight = 24;
 constexpr int kPadding = 4;
 
-QString statusIconName(int status)
-{
-    switch (status) {
-        case 1:
-            return QStringLiteral("icon_running");
-        case 2:
-            return QStringLiteral("icon_ok");
-        case 3:
-            return QStringLiteral("icon_fail");
-        default:
-            return {};
-    }
-}
-
-
 QString variant(const QString& name, bool highlighted)
 {
     return highlighted ? name + QStringLiteral("_highlighted") : name;
@@ -96,12 +81,13 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     const int iconTop = r.top() + (r.height() - kIconSize) / 2;
-    painter->drawPixmap(QRect(r.left(), iconTop, kIconSize, kIconSize),
-                        icons::pixmap(variant(ProjectTreeModel::iconName(kind), selected), QSize(kIconSize, kIconSize), dpr));
+    painter->drawPixmap(
+        QRect(r.left(), iconTop, kIconSize, kIconSize),
+        icons::pixmap(variant(ProjectTreeModel::iconName(kind), selected), QSize(kIconSize, kIconSize), dpr));
     r.setLeft(r.left() + kIconSize + kPadding + 2);
 
     // Right-hand decorations: status icon of an Api, count badge of a folder.
-    const QString status = statusIconName(index.data(ProjectTreeModel::StatusRole).toInt());
+    const QString status = index.data(ProjectTreeModel::StatusRole).toString();
     if (!status.isEmpty()) {
         painter->drawPixmap(QRect(r.right() + 1 - kIconSize, iconTop, kIconSize, kIconSize),
                             icons::pixmap(variant(status, selected), QSize(kIconSize, kIconSize), dpr));

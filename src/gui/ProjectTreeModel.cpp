@@ -14,7 +14,6 @@ QString q(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-
 }  // namespace
 
 QString ProjectTreeModel::iconName(NavigatorKind kind)
@@ -270,17 +269,22 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
         case Qt::EditRole:
             return q(ProjectPanelViewController::displayText(node->header ? nullptr : item));
-        case Qt::ToolTipRole:
-            return kind == NavigatorKind::Header
-                       ? QVariant()
-                       : QVariant(
-                             q(item->name().empty() ? ProjectPanelViewController::displayText(item) : item->name()));
+        case Qt::ToolTipRole: {
+            if (kind == NavigatorKind::Header)
+                return {};
+            std::string tip = item->name().empty() ? ProjectPanelViewController::displayText(item) : item->name();
+            const std::string status = ProjectPanelViewController::statusText(item);
+            if (!status.empty())
+                tip += "\n" + status;
+            return q(tip);
+        }
         case Qt::DecorationRole:
             return kind == NavigatorKind::Header ? QVariant() : QVariant(icons::icon(iconName(kind)));
         case KindRole:
             return static_cast<int>(kind);
         case StatusRole:
-            return kind == NavigatorKind::Api ? static_cast<int>(static_cast<const QEApi&>(*item).status()) : -1;
+            return kind == NavigatorKind::Api ? QVariant(q(ProjectPanelViewController::statusIconName(item)))
+                                              : QVariant();
         case BadgeRole: {
             auto count = node->header ? std::nullopt : ProjectPanelViewController::badgeCount(item);
             return count ? QString::number(static_cast<qulonglong>(*count)) : QString();

@@ -23,7 +23,7 @@ public:
 
     enum Role {
         KindRole = Qt::UserRole + 1,  // NavigatorKind as int
-        StatusRole,                   // an Api's run status, else -1
+        StatusRole,                   // the name of an Api's status icon; empty when it has none
         BadgeRole,                    // a folder's child count as text, else empty
     };
 

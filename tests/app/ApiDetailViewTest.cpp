@@ -466,10 +466,8 @@ TEST(ApiDetailView, ARunsFinishRefreshesTheView)
 
     ASSERT_TRUE(w.api->start());
     EXPECT_FALSE(w.view.resultsEnabled());
-    ASSERT_EQ(w.api->results().size(), 1u);
-    // No other result can be chosen while the run is on.
-    w.view.selectionDidChange(ApiTable::Results, {});
-    EXPECT_EQ(w.api->selectedResult(), w.api->results()[0]);
+    // Nothing is recorded before the response is there.
+    EXPECT_TRUE(w.api->results().empty());
     w.changes.clear();
 
     ASSERT_TRUE(w.ctx.runLoop()->runUntil([&] { return w.api->status() != QEApi::kRunning; }, 10s));
@@ -479,8 +477,11 @@ TEST(ApiDetailView, ARunsFinishRefreshesTheView)
     EXPECT_EQ(w.view.selectedRows(ApiTable::Results), (IndexSet{0}));
     EXPECT_EQ(ApiDetailViewController::cellText(ApiTable::Results, *w.api->results()[0], 3), "200 OK");
 
-    // A second run adds a result, which the view selects when it finishes.
+    // A second run adds a result, which the view selects when it finishes; no other result can
+    // be chosen while the run is on.
     ASSERT_TRUE(w.api->start());
+    w.view.selectionDidChange(ApiTable::Results, {});
+    EXPECT_EQ(w.api->selectedResult(), w.api->results()[0]);
     ASSERT_TRUE(w.ctx.runLoop()->runUntil([&] { return w.api->status() != QEApi::kRunning; }, 10s));
     EXPECT_EQ(w.view.rowCount(ApiTable::Results), 2u);
     EXPECT_EQ(w.view.selectedRows(ApiTable::Results), (IndexSet{1}));

@@ -88,6 +88,27 @@ struct Window {
                 out += name;
         return out;
     }
+    // Marks every request sent from now on with a common GET parameter "phase", so that
+    // requests of an earlier phase (a cancelled one may reach the server any time later) are
+    // never counted with this one's.
+    void phase(const std::string& name)
+    {
+        auto project = p(0);
+        ParamList old = project->commonGetParams();
+        if (!old.empty())
+            project->removeParams(old, false);
+        auto param = project->defaultGetParam();
+        param->setParamKey("phase");
+        param->setParamValue(name);
+        project->insertParams({param}, false);
+    }
+    std::size_t requestsOf(const std::string& name)
+    {
+        std::size_t n = 0;
+        for (const auto& r : server.requests())
+            n += r.query == "phase=" + name ? 1 : 0;
+        return n;
+    }
     bool waitIdle()
     {
         return ctx.runLoop()->runUntil(
@@ -169,20 +190,20 @@ TEST(WindowRouting, RunCommandsAgainstTheServer)
     EXPECT_EQ(w.enabled(), "stop export ");  // an Api of the folder is running
     w.window.stopApi();
     EXPECT_EQ(w.enabled(), "all export ");
-    w.server.clearRequests();
+    w.phase("all");
     w.window.startAllApi();
     EXPECT_EQ(w.enabled(), "stop export ");
     ASSERT_TRUE(w.waitIdle());
-    EXPECT_EQ(w.server.requests().size(), 3u);
+    EXPECT_EQ(w.requestsOf("all"), 3u);
     EXPECT_EQ(w.api(1)->status(), QEApi::kSucceeded);
     EXPECT_EQ(w.api(2)->status(), QEApi::kSucceeded);  // any HTTP status is a finished run
 
     // Several Apis at once; only Apis are started.
     w.select({w.api(1), w.api(2)});
-    w.server.clearRequests();
+    w.phase("two");
     w.window.startApi();
     ASSERT_TRUE(w.waitIdle());
-    EXPECT_EQ(w.server.requests().size(), 2u);
+    EXPECT_EQ(w.requestsOf("two"), 2u);
 }
 
 TEST(WindowRouting, RemovingWhatIsShown)

@@ -169,31 +169,38 @@ TEST(CliRun, ReportsEachOutcomeAndWritesAJUnitReport)
     auto r = runCli({"run", path, "--junit", report});
     EXPECT_EQ(r.status, 3) << r.err;
 
+    // An error status is stored, but the run fails: the command says so after the log lines.
     const auto missing = linesOf(r.out, "missing");
-    ASSERT_EQ(missing.size(), 3u) << r.out;
+    ASSERT_EQ(missing.size(), 4u) << r.out;
     EXPECT_NE(missing[1].find("Request success...HTTP/1.1 404 Not Found"), std::string::npos);
-    EXPECT_NE(missing[2].find("Json parse failed..."), std::string::npos);
+    EXPECT_NE(missing[2].find("Response is not JSON (text/plain, 10 bytes)..."), std::string::npos) << missing[2];
+    EXPECT_EQ(missing[3], "failed: the server answered HTTP/1.1 404 Not Found");
+    // A body that is not JSON is still a response: the run succeeds.
     const auto text = linesOf(r.out, "text");
     ASSERT_EQ(text.size(), 3u) << r.out;
-    EXPECT_NE(text[2].find("Json parse failed..."), std::string::npos);
+    EXPECT_NE(text[2].find("Response is not JSON (text/plain, "), std::string::npos) << text[2];
     const auto failed = linesOf(r.out, "down");
     ASSERT_EQ(failed.size(), 2u) << r.out;
     EXPECT_NE(failed[1].find("Request failed...A connection failure occurred"), std::string::npos) << failed[1];
 
     const std::string xml = readFile(report);
     ASSERT_EQ(
-        xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuite name=\"Shop\" tests=\"4\" failures=\"1\"", 0),
+        xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuite name=\"Shop\" tests=\"4\" failures=\"2\"", 0),
         0u)
         << xml;
     EXPECT_TRUE(std::regex_search(xml, std::regex(R"(<testsuite [^>]* time="\d+\.\d{3}">)"))) << xml;
     EXPECT_EQ(xml.substr(xml.size() - 13), "</testsuite>\n");
     EXPECT_EQ(count(xml, "<testcase "), 4u);
-    EXPECT_EQ(count(xml, "<failure "), 1u);
+    EXPECT_EQ(count(xml, "<failure "), 2u);
     EXPECT_EQ(count(xml, "<failure "), count(xml, "</failure>"));
 
-    const std::string ok = testCase(xml, "missing");
-    EXPECT_TRUE(std::regex_match(ok, std::regex(R"(<testcase name="missing" classname="Shop" time="\d+\.\d{3}"/>)")))
+    const std::string ok = testCase(xml, "text");
+    EXPECT_TRUE(std::regex_match(ok, std::regex(R"(<testcase name="text" classname="Shop" time="\d+\.\d{3}"/>)")))
         << ok;
+    const std::string notFound = testCase(xml, "missing");
+    EXPECT_NE(notFound.find("<failure message=\"the server answered with an error status: HTTP/1.1 404 Not Found\""),
+              std::string::npos)
+        << notFound;
     EXPECT_NE(testCase(xml, "a&lt;b&amp;&quot;c&quot;"), "") << xml;
 
     const std::string bad = testCase(xml, "down");
@@ -202,6 +209,18 @@ TEST(CliRun, ReportsEachOutcomeAndWritesAJUnitReport)
     EXPECT_EQ(count(bad, "Request started..."), 1u) << bad;
     EXPECT_TRUE(std::regex_search(bad, std::regex(R"(">\[[-0-9: ]+\]:Request started\.\.\.\n)"))) << bad;
     EXPECT_NE(bad.find("]:Request failed...A connection failure occurred"), std::string::npos);
+
+    // A suite that expects the error status says so; then a 2xx is what fails.
+    auto expected = runCli({"run", path, "--api", "missing", "--expect-status", "404"});
+    EXPECT_EQ(expected.status, 0) << expected.out;
+    EXPECT_EQ(runCli({"run", path, "--api", "missing", "--expect-status", "4xx,500"}).status, 0);
+    auto unexpected = runCli({"run", path, "--api", "text", "--expect-status", "404"});
+    EXPECT_EQ(unexpected.status, 3);
+    EXPECT_NE(unexpected.out.find("failed: HTTP/1.1 200 OK is not an expected status"), std::string::npos)
+        << unexpected.out;
+    auto wrong = runCli({"run", path, "--expect-status", "40"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("--expect-status takes status codes"), std::string::npos) << wrong.err;
 }
 
 TEST(CliRun, TimeoutAndCertificateOptionsReachTheRequests)
@@ -387,8 +406,8 @@ TEST(CliRun, AResponsePastTheLimitFailsItsRunAndTheSavedWorkspaceStillLoads)
     TestHttpServer server;
     TempDir dir;
     const std::string path =
-        writeWorkspace(dir, baseUrlOf(server), {{"small", "${PROJECT_BASEURL}/status/200"},
-                                                {"bomb", "${PROJECT_BASEURL}/gzip-zeros/1024"}});
+        writeWorkspace(dir, baseUrlOf(server),
+                       {{"small", "${PROJECT_BASEURL}/status/200"}, {"bomb", "${PROJECT_BASEURL}/gzip-zeros/1024"}});
     const auto r = runCli({"run", path, "--save", "--max-response-mb", "1"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.out.find("The response is larger than the limit of 1 MiB"), std::string::npos) << r.out;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include "GuiTestSupport.h"
 #include "MainWindow.h"
@@ -97,13 +103,13 @@ TEST(MainWindowFlow, RunAnApiFromTheToolbarAndWatchItsStatusIcon)
 
     ProjectTreeModel* model = window.projectPanel()->model();
     const QModelIndex row = model->indexOf(api);
-    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kIdle);
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toString(), "");
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);  // Run
-    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kRunning);
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toString(), "icon_running");
     EXPECT_TRUE(enabled(window, "stopApiAction"));
     EXPECT_FALSE(enabled(window, "startApiAction"));
     ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning; }));
-    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toInt(), QEApi::kSucceeded);
+    EXPECT_EQ(row.data(ProjectTreeModel::StatusRole).toString(), "icon_ok");
     EXPECT_TRUE(enabled(window, "startApiAction"));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_NE(child<QWidget>(window, "logPanel")->property("plainText").toString().indexOf("200 OK"), -1);
@@ -115,6 +121,60 @@ TEST(MainWindowFlow, RunAnApiFromTheToolbarAndWatchItsStatusIcon)
     EXPECT_TRUE(enabled(window, "exportAction"));
     EXPECT_TRUE(enabled(window, "addBeanAction"));
     EXPECT_FALSE(enabled(window, "addApiAction"));
+    g.host.alertAnswers = {1};  // Don't save
+    window.close();
+}
+
+// What came back shows at a glance: an error status and a body that is no JSON have icons of
+// their own, the results table colours the error status, and an image is shown as the image.
+TEST(MainWindowFlow, ErrorStatusesAndImagesLookLikeWhatTheyAre)
+{
+    TestHttpServer server;
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    auto project = window.controller().projects().projects().at(0);
+    std::string base = server.url("/");
+    base.pop_back();
+    project->setBaseUrl(base);
+    QImage picture(24, 12, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.Get("/picture", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(png.constData(), static_cast<std::size_t>(png.size())), "image/png");
+    });
+    auto api = project->apis()->allChildren().at(0);
+    ProjectTreeModel* model = window.projectPanel()->model();
+
+    api->setUrl("${PROJECT_BASEURL}/status/404");
+    api->setPath("");
+    clickRow(window, api);
+    trigger(window, "startApiAction");
+    ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning; }));
+    EXPECT_EQ(model->indexOf(api).data(ProjectTreeModel::StatusRole).toString(), "icon_httperror");
+    EXPECT_NE(model->indexOf(api).data(Qt::ToolTipRole).toString().indexOf("404 Not Found"), -1);
+    auto* results = child<QTableView>(window, "resultsTable");
+    const QModelIndex status = results->model()->index(static_cast<int>(api->results().size()) - 1, 3);
+    EXPECT_EQ(status.data().toString(), "404 Not Found");
+    EXPECT_EQ(status.data(Qt::ForegroundRole).value<QColor>(), QColor(160, 20, 35));
+
+    api->setUrl("${PROJECT_BASEURL}/picture");
+    trigger(window, "startApiAction");
+    ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning; }));
+    EXPECT_EQ(model->indexOf(api).data(ProjectTreeModel::StatusRole).toString(), "icon_notjson");
+    QTest::mouseClick(child<QToolButton>(window, "responseSegment"), Qt::LeftButton);
+    auto* page = child<QTextEdit>(window, "responseText");
+    EXPECT_NE(page->toPlainText().indexOf(QString("[An image: image/png, %1 bytes]").arg(png.size())), -1)
+        << page->toPlainText().left(300).toStdString();
+    const QVariant shown = page->document()->resource(QTextDocument::ImageResource, QUrl("vantor-response://image"));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.value<QImage>().size(), QSize(24, 12));
+    // No byte of the picture is printed as text.
+    EXPECT_EQ(page->toPlainText().indexOf("PNG"), -1);
     g.host.alertAnswers = {1};  // Don't save
     window.close();
 }

@@ -166,7 +166,7 @@ TEST(ProjectTreeModel, FollowsEveryCommandRowByRow)
     api->switchStatus(QEApi::kFailed);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex(), model.indexOf(api));
-    EXPECT_EQ(model.indexOf(api).data(ProjectTreeModel::StatusRole).toInt(), QEApi::kFailed);
+    EXPECT_EQ(model.indexOf(api).data(ProjectTreeModel::StatusRole).toString(), "icon_fail");
     EXPECT_EQ(model.indexOf(shop->apis()).data(ProjectTreeModel::BadgeRole).toString(), "3");
 
     // A new workspace is the one reset.

@@ -18,12 +18,12 @@ std::optional<std::string> loadTemplate(std::string_view name)
     const std::string resource = std::string(name) + ".strings";
     const auto bytes = resources::find(resource);
     if (!bytes) {
-        vlog(format("Export template %@ is missing", resource));
+        vlog(LogLevel::Error, format("Export template %@ is missing", resource));
         return std::nullopt;
     }
     auto text = utf16WithBomToUtf8(*bytes);
     if (!text)
-        vlog(format("Export template %@ is not UTF-16 text with a byte order mark", resource));
+        vlog(LogLevel::Error, format("Export template %@ is not UTF-16 text with a byte order mark", resource));
     return text;
 }
 
@@ -84,7 +84,7 @@ bool writePlanned(const std::string& destination, const ExportFiles& files)
 {
     const ExportResult result = writeExportFiles(destination, files);
     for (const std::string& error : result.errors)
-        vlog(error);
+        vlog(LogLevel::Warning, error);
     return result.ok;
 }
 

@@ -194,10 +194,6 @@ std::optional<IOSBeanTexts> iOSBeanTexts(const QEBean& bean, const QEProject& pr
                                                                   {"$Bean.properties.release", release},
                                                                   {"$Bean.properties.assign", assign},
                                                                   {"$Bean.properties.export", exports}});
-    vlog("-----------------.h-----------------\n");
-    vlog(texts.header);
-    vlog("\n-----------------.m-----------------\n");
-    vlog(texts.implementation);
     return texts;
 }
 
@@ -399,7 +395,7 @@ bool QEExportEngine::iOSExportBean(const QEBean& bean, const QEProject& project,
     planIOSBean(files, "", bean, project, BeanClassNames(project, {}, ExportLanguage::ObjC));
     const ExportResult result = writeExportFiles(beanFolderPath, files);
     for (const std::string& error : result.errors)
-        vlog(error);
+        vlog(LogLevel::Warning, error);
     vlog(format("%d, %d", result.written.size() >= 1 ? 1 : 0, result.written.size() >= 2 ? 1 : 0));
     return result.ok && !files.empty();
 }
@@ -431,7 +427,7 @@ ExportResult QEExportEngine::exportProject(const QEProject& project, const Expor
         planApis(files, request.apis, project, kPlatformJava);
     ExportResult result = writeExportFiles(request.destination, files);
     for (const std::string& error : result.errors)
-        vlog(error);
+        vlog(LogLevel::Warning, error);
     return result;
 }
 

@@ -188,7 +188,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
             return trees;
         // Token offsets are 32 bits wide.
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
-            vlog("The response is too large for the field trees");
+            vlog(LogLevel::Warning, "The response is too large for the field trees");
             return trees;
         }
         trees->m_body = std::move(body);
@@ -202,7 +202,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
         }
         return trees;
     } catch (const std::exception& e) {
-        vlog(std::string("The field trees could not be built: ") + e.what());
+        vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         return empty(revision);
     }
 }
@@ -219,7 +219,7 @@ FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, cons
         if (body.empty())
             return;
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
-            vlog("The response is too large for the field trees");
+            vlog(LogLevel::Warning, "The response is too large for the field trees");
             return;
         }
         m_trees->m_body = std::move(body);
@@ -227,7 +227,7 @@ FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, cons
         m_builder = std::make_unique<Builder>(*m_trees, project, apiName);
         m_builder->setControl(m_control.get());
     } catch (const std::exception& e) {
-        vlog(std::string("The field trees could not be built: ") + e.what());
+        vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();
         m_trees = nullptr;
     }
@@ -277,7 +277,7 @@ FieldTreesPtr FieldTreesBuild::run()
         m_trees = nullptr;
         return nullptr;
     } catch (const std::exception& e) {
-        vlog(std::string("The field trees could not be built: ") + e.what());
+        vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();
         m_trees = nullptr;
         return FieldTrees::empty(m_revision);

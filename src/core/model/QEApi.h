@@ -146,8 +146,18 @@ public:
 
     // ---- Runs and the request log
 
-    // Starts a run: picks or makes the result, logs, switches to running and sends the
-    // request. False, doing nothing, when the Api is already running.
+    // What the last run came to, as the status icon, the log and the command line tell it:
+    // a response with a 2xx-3xx status and a JSON body, an HTTP error status (4xx, 5xx), a
+    // response that is not JSON, or no response at all.
+    enum class RunOutcome { None, Running, Success, HttpError, NotJson, Failed };
+    RunOutcome runOutcome() const;
+    // When the running or last run started, in the clock's seconds; 0 before the first.
+    double runStartedAt() const { return m_runStartedAt; }
+
+    // Starts a run: logs, switches to running and sends the request. The result that is to
+    // hold the response is picked or made when the response is there, so a run that fails or
+    // is cancelled leaves every stored result as it was. False, doing nothing, when the Api is
+    // already running.
     bool start();
     // Stops a run in any status; no callback comes for the cancelled request.
     void cancel();
@@ -165,6 +175,8 @@ public:
     static constexpr RgbColor kSuccessGreen{64, 180, 96};
     static constexpr RgbColor kFailureRed{160, 20, 35};
     static constexpr RgbColor kCancelOrange{212, 147, 90};
+    // A response that came back but is no JSON at all (an image, a page, nothing).
+    static constexpr RgbColor kNotJsonGrey{110, 110, 120};
     // The pieces of the log: the system font of size 12 (or the given size), bold or not,
     // coloured over the whole text or in the default colour.
     static RichText attributedString(const std::string& text);
@@ -175,7 +187,6 @@ public:
     static RichText attributedLogTime();
 
 private:
-
     std::optional<std::string> m_url;
     std::string m_path;
     std::optional<std::string> m_method;
@@ -198,6 +209,14 @@ private:
     std::optional<std::string> m_lastResultYOffset;
     std::shared_ptr<NetworkHeader> m_requestHeader;
     std::uint64_t m_logRevision = 0;
+    // The run in flight: when it started, the group it sends, whether its response gets a
+    // result of its own.
+    double m_runStartedAt = 0;
+    std::optional<std::string> m_runGroupName;
+    bool m_runMakesResult = false;
+    // What the last run of this session came to; unset after loading, when it is read off the
+    // selected result.
+    std::optional<RunOutcome> m_lastOutcome;
     FieldTreesPtr m_fieldTrees;
     // The trees a reload replaced, kept until the rebuild that may lay the new ones out in their
     // memory (when nobody else holds them by then).

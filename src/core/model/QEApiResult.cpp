@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "json/JsonReader.h"
 #include "model/DictRead.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
+#include "util/HttpStatusLine.h"
 #include "util/VxUtil.h"
 
 namespace vantor {
@@ -13,9 +15,9 @@ namespace {
 
 // The thirteen text keys of the dictionary form, in their order.
 const std::string_view kTextKeys[] = {
-    "dateline",          "dateString", "processTime", "processString", "responseJsonString",
-    "responseHeaderString", "lastResultYOffset", "groupName", "sentSize", "receivedSize",
-    "responseStatus",    "responseHeaders", "responseString",
+    "dateline",          "dateString", "processTime", "processString", "responseJsonString", "responseHeaderString",
+    "lastResultYOffset", "groupName",  "sentSize",    "receivedSize",  "responseStatus",     "responseHeaders",
+    "responseString",
 };
 
 }  // namespace
@@ -111,7 +113,8 @@ JsonValue QEApiResult::toDict() const
     JsonValue dict = QEObject::toDict();
     for (std::string_view key : kTextKeys) {
         if (key == "responseJsonString")
-            dict.set(key, JsonValue::sharedString(m_responseJsonString.isSet() ? m_responseJsonString : SharedText("")));
+            dict.set(key,
+                     JsonValue::sharedString(m_responseJsonString.isSet() ? m_responseJsonString : SharedText("")));
         else if (auto v = valueForKey(key))
             dict.set(key, *v);
     }
@@ -126,13 +129,39 @@ void QEApiResult::setResponseBody(SharedText body)
     if (body.isSet() && body.readPadding() < kResponsePadding)
         body = SharedText::withReadPadding(std::string(body.view()), kResponsePadding);
     m_responseJsonString = std::move(body);
+    m_bodyIsJson.reset();
+}
+
+void QEApiResult::setResponseBody(SharedText body, bool isJson)
+{
+    setResponseBody(std::move(body));
+    m_bodyIsJson = isJson;
+}
+
+int QEApiResult::responseStatusCode() const
+{
+    return httpStatusCode(m_responseStatus);
+}
+
+bool QEApiResult::bodyIsJson() const
+{
+    if (!m_bodyIsJson) {
+        const SharedText& body = m_responseJsonString;
+        m_bodyIsJson = !body.view().empty() && isJsonDocument(body.view(), body.view().size() + body.readPadding());
+    }
+    return *m_bodyIsJson;
 }
 
 void QEApiResult::start()
 {
+    start(AppContext::current().clock().now());
+}
+
+void QEApiResult::start(double startedAt)
+{
     m_expandedItems.clear();
     m_lastResultYOffset = "0";
-    m_dateline = format("%.3lf", AppContext::current().clock().now());
+    m_dateline = format("%.3lf", startedAt);
     m_dateString = VxUtil::timeIntervalSince1970Format(std::strtod(m_dateline->c_str(), nullptr), "yyyy-MM-dd HH:mm");
 }
 

@@ -37,6 +37,11 @@ public:
     const std::string& responseStatus() const { return m_responseStatus; }
     const std::string& responseHeaders() const { return m_responseHeaders; }
     const std::string& responseString() const { return m_responseString; }
+    // The status code of the stored status line ("HTTP/1.1 404 Not Found" gives 404); 0 when
+    // there is none.
+    int responseStatusCode() const;
+    // Whether the stored body is a JSON document (an object or an array), checked once.
+    bool bodyIsJson() const;
 
     void setResponseJsonString(std::string v)
     {
@@ -44,6 +49,8 @@ public:
     }
     // Takes the body over; only when its buffer lacks the padding is it copied (once).
     void setResponseBody(SharedText body);
+    // Takes the body over together with what a check of it found, so it is not read again.
+    void setResponseBody(SharedText body, bool isJson);
     // What the JSON reader needs to read a text in place (kJsonReadPadding).
     static constexpr std::size_t kResponsePadding = 64;
     void setResponseHeaderString(std::string v) { m_responseHeaderString = std::move(v); }
@@ -59,8 +66,9 @@ public:
     bool assignValue(std::string_view key, const std::string& value) override;
 
     // Marks the start of a run: clears the expanded rows, scroll position "0", start time from
-    // the clock with millisecond resolution.
+    // the clock (or the given time) with millisecond resolution.
     void start();
+    void start(double startedAt);
     // Marks the end of a run: the duration since the recorded start.
     void stop();
     // Turns a fresh result into a local one made at this moment.
@@ -86,6 +94,7 @@ private:
     std::string m_responseStatus;
     std::string m_responseHeaders;
     std::string m_responseString;
+    mutable std::optional<bool> m_bodyIsJson;
 };
 
 using ResultList = std::vector<std::shared_ptr<QEApiResult>>;

@@ -5,6 +5,7 @@
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
+#include "util/HttpStatusLine.h"
 #include "util/VxUtil.h"
 
 namespace vantor {
@@ -51,28 +52,11 @@ bool QEApi::start()
     if (m_status == kRunning)
         return false;
     auto me = self<QEApi>();
-    if (integerValueOf(std::string_view(m_autoCreateNewResult)) == 1 || m_results.empty()) {
-        auto result = defaultApiResult();
-        result->setRowIndex(static_cast<std::int64_t>(m_results.size()));
-        result->setName(newResultValueByValue("Result", "name"));
-        appendResult(result);
-        switchResult(result);
-    } else if (!m_selectedResult) {
-        switchResult(m_results.front());
-    }
-    m_selectedResult->start();
-    if (m_selectedParamGroup)
-        m_selectedResult->setGroupName(m_selectedParamGroup->name());
-    m_selectedResult->setResponseStatus("");
-    m_selectedResult->setResponseHeaders("");
-
-    auto& center = AppContext::current().notifications();
-    ApiChildrenChangedNotification reload;
-    reload.api = me;
-    reload.type = "result";
-    reload.operation = ChangeOperation::Reload;
-    center.post(reload);
-    center.post(ApiResultSelectionChangedNotification{me, std::string("result"), ChangeOperation::Reload});
+    // Nothing of the stored results changes before the response is there: a run that fails or
+    // is cancelled must not cost the user a recorded response.
+    m_runStartedAt = AppContext::current().clock().now();
+    m_runGroupName = m_selectedParamGroup ? std::optional<std::string>(m_selectedParamGroup->name()) : std::nullopt;
+    m_runMakesResult = integerValueOf(std::string_view(m_autoCreateNewResult)) == 1 || m_results.empty();
 
     m_log.append(attributedString("\n"));
     m_log.append(attributedLogTime());
@@ -83,14 +67,65 @@ bool QEApi::start()
     return true;
 }
 
+QEApi::RunOutcome QEApi::runOutcome() const
+{
+    switch (m_status) {
+        case kRunning:
+            return RunOutcome::Running;
+        case kFailed:
+            return RunOutcome::Failed;
+        case kSucceeded:
+            break;
+        default:
+            return RunOutcome::None;
+    }
+    if (m_lastOutcome)
+        return *m_lastOutcome;
+    // A workspace as loaded: the selected result is what the last run left.
+    if (!m_selectedResult)
+        return RunOutcome::Success;
+    if (isHttpErrorStatus(m_selectedResult->responseStatusCode()))
+        return RunOutcome::HttpError;
+    return m_selectedResult->bodyIsJson() ? RunOutcome::Success : RunOutcome::NotJson;
+}
+
+namespace {
+
+// The media type of a Content-Type value, without its parameters.
+std::string mediaType(std::optional<std::string_view> contentType)
+{
+    if (!contentType)
+        return {};
+    std::string_view type = *contentType;
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t'))
+        type.remove_prefix(1);
+    return std::string(type);
+}
+
+// Whether the body was meant to be JSON: it says so, or it starts like a document. Such a body
+// failed to parse; anything else (an image, a page, nothing) simply is no JSON.
+bool meantAsJson(std::string_view type, std::string_view body)
+{
+    if (type.find("json") != std::string_view::npos)
+        return true;
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
+}
+
+}  // namespace
+
 void QEApi::networkFinished(NetworkHeader& header)
 {
     auto me = self<QEApi>();  // the run's last callback may drop the header that holds us
-    if (m_selectedResult)
-        m_selectedResult->stop();
     const HttpResult& response = header.result;
+    const bool httpError = isHttpErrorStatus(httpStatusCode(response.statusLine));
     m_log.append(attributedLogTime());
-    m_log.append(attributedString(format("Request success...%@\n", response.statusLine), kSuccessGreen, false));
+    // An error status is logged in the failure colour, so it cannot pass for a success.
+    m_log.append(attributedString(format("Request success...%@\n", response.statusLine),
+                                  httpError ? kFailureRed : kSuccessGreen, false));
     refreshLog();
 
     auto& center = AppContext::current().notifications();
@@ -98,21 +133,51 @@ void QEApi::networkFinished(NetworkHeader& header)
     // copy, and the field trees are built from it (one parse) when somebody asks for them.
     if (header.data.capacity() - header.data.size() < kJsonReadPadding)
         header.data.reserve(header.data.size() + kJsonReadPadding);
-    if (header.data.empty() || !isJsonDocument(header.data, header.data.capacity())) {
+    const bool isJson = !header.data.empty() && isJsonDocument(header.data, header.data.capacity());
+    if (!isJson) {
+        const std::string type = mediaType(response.header("Content-Type"));
         m_log.append(attributedLogTime());
-        m_log.append(attributedString("Json parse failed...\n", kFailureRed, true));
+        if (meantAsJson(type, header.data)) {
+            m_log.append(attributedString("Json parse failed...\n", kFailureRed, true));
+        } else {
+            const std::string what = type.empty() ? std::string("no content type") : type;
+            // The bytes as they came, before any charset was read into UTF-8.
+            const auto bytes = static_cast<long>(response.rawBodySize > 0 ? response.rawBodySize : header.data.size());
+            const std::string size = header.data.empty() ? std::string("empty") : format("%ld bytes", bytes);
+            m_log.append(
+                attributedString(format("Response is not JSON (%@, %@)...\n", what, size), kNotJsonGrey, false));
+        }
         refreshLog();
         center.post(ApiParseFailedNotification{});
     }
 
+    // Only now is a result picked or made, and it gets the whole run at once.
+    if (m_runMakesResult || m_results.empty()) {
+        auto result = defaultApiResult();
+        result->setRowIndex(static_cast<std::int64_t>(m_results.size()));
+        result->setName(newResultValueByValue("Result", "name"));
+        appendResult(result);
+        switchResult(result);
+    } else if (!m_selectedResult) {
+        switchResult(m_results.front());
+    }
     std::string headerText;
     for (const auto& [name, value] : response.headers)
         headerText += format("%@:  %@\n", name, value);
-    if (m_selectedResult) {
-        m_selectedResult->setResponseStatus(response.statusLine);
-        m_selectedResult->setResponseBody(SharedText(std::move(header.data)));
-        m_selectedResult->setResponseHeaders(std::move(headerText));
-    }
+    m_selectedResult->start(m_runStartedAt);
+    m_selectedResult->stop();
+    m_selectedResult->setGroupName(m_runGroupName);
+    m_selectedResult->setResponseStatus(response.statusLine);
+    m_selectedResult->setResponseBody(SharedText(std::move(header.data)), isJson);
+    m_selectedResult->setResponseHeaders(std::move(headerText));
+    ApiChildrenChangedNotification reload;
+    reload.api = me;
+    reload.type = "result";
+    reload.operation = ChangeOperation::Reload;
+    center.post(reload);
+    center.post(ApiResultSelectionChangedNotification{me, std::string("result"), ChangeOperation::Reload});
+
+    m_lastOutcome = httpError ? RunOutcome::HttpError : isJson ? RunOutcome::Success : RunOutcome::NotJson;
     m_expandedItems.clear();
     reloadMappingFields();
     switchStatus(kSucceeded);
@@ -124,17 +189,12 @@ void QEApi::networkFinished(NetworkHeader& header)
 void QEApi::networkFailed(NetworkHeader& header)
 {
     auto me = self<QEApi>();
-    if (m_selectedResult)
-        m_selectedResult->stop();
     m_log.append(attributedLogTime());
     m_log.append(attributedString(format("Request failed...%@\n", header.data), kFailureRed, true));
     refreshLog();
-    if (m_selectedResult) {
-        m_selectedResult->setResponseJsonString("");
-        m_selectedResult->setResponseHeaderString("");
-    }
-    m_expandedItems.clear();
-    reloadMappingFields();
+    // No response: the stored results keep what they hold, the failure shows in the log and
+    // the status only.
+    m_lastOutcome = RunOutcome::Failed;
     switchStatus(kFailed);
     m_requestHeader.reset();
     AppContext::current().notifications().post(ApiRequestFinishedNotification{me});

@@ -9,14 +9,6 @@
 
 namespace vantor {
 
-namespace {
-
-// The diagnostics line of a finished request carries the start of the response, not all of
-// it: a body of many megabytes would only flood the log.
-constexpr std::size_t kLoggedResponseBytes = 1024;
-
-}  // namespace
-
 QENetworkManager::QENetworkManager() : NetworkManager(defaultClientOptions()) {}
 
 HttpClient::Options QENetworkManager::defaultClientOptions()
@@ -64,10 +56,11 @@ std::shared_ptr<NetworkHeader> QENetworkManager::startRequestForApi(const std::s
 bool QENetworkManager::filter(NetworkHeader& header)
 {
     if (header.reqType != NetworkHeader::kImageDownload && header.reqType != NetworkHeader::kImageDownloadResize) {
-        std::string shown = header.data.substr(0, kLoggedResponseBytes);
-        if (header.data.size() > kLoggedResponseBytes)
-            shown += format("... (%ld bytes)", header.data.size());
-        vlog(format("%@:%@", header.reqName, shown));
+        // The size and kind of the response, never its text: a body may hold anything, from
+        // images to personal data, and belongs in the run's result, not in a log.
+        const auto type = header.result.header("Content-Type");
+        vlog(format("%@:%@ %ld bytes (%@)", header.reqName, header.result.statusLine,
+                    static_cast<long>(header.data.size()), type ? std::string(*type) : std::string("no content type")));
     }
     return true;
 }

@@ -115,7 +115,7 @@ void QEUndoManager::undoNestedGroup()
             replayGroup(*nested);
         } catch (const std::exception& e) {
             m_undoing = false;
-            vlog(std::string("undo failed: ") + e.what());
+            vlog(LogLevel::Warning, std::string("undo failed: ") + e.what());
             removeAllActions();
             markModified();
             return;
@@ -153,7 +153,7 @@ void QEUndoManager::replayTop(Replay which)
     } catch (const std::exception& e) {
         // A half-applied step would leave the history lying about the model: drop it all.
         flag = false;
-        vlog(std::string(which == Replay::Undo ? "undo" : "redo") + " failed: " + e.what());
+        vlog(LogLevel::Warning, std::string(which == Replay::Undo ? "undo" : "redo") + " failed: " + e.what());
         removeAllActions();
         markModified();
         return;

@@ -98,17 +98,17 @@ bool WorkspaceDocument::autoSaveAll()
     m_saving = true;
     bool written = false;
     if (m_saveURL && !m_saveURL->empty()) {
-        vlog("auto saving...");
+        vlog(LogLevel::Info, "auto saving...");
         std::string error;
         m_lastSaveError.clear();
         if (writeWorkspaceFile(*m_saveURL, workspaceDictionary(), &error)) {
             ctx.userDefaults().setString(kLastSavedPathKey, *m_saveURL);
             ctx.userDefaults().synchronize();
             ctx.setModified(false);
-            vlog("auto save finished...");
+            vlog(LogLevel::Info, "auto save finished...");
             written = true;
         } else {
-            vlog("auto save failed: " + error);
+            vlog(LogLevel::Warning, "auto save failed: " + error);
             m_lastSaveError = error;
         }
     }

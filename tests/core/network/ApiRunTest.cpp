@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <thread>
 
 #include "TempDir.h"
 #include "TestHttpServer.h"
+#include "export/QEExportEngine.h"
+#include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
@@ -181,8 +182,8 @@ TEST(ApiRun, QueryNamesAndValuesArriveIntactBesideTheCommonParameters)
     f.common(false, "token", "t&k=#1");
     auto api = f.api("search", "${PROJECT_BASEURL}/echo?");
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"q", "a b#c|d"}, {"amp&name", "x&y"}, {"eq=name", "1=1"}, {"plus", "1+1 2"},
-        {"pct", "100%25"}, {"ask?", "why?"}, {"hash#", "#top"}, {"ü", "Grüße / ok:@"},
+        {"q", "a b#c|d"},  {"amp&name", "x&y"}, {"eq=name", "1=1"}, {"plus", "1+1 2"},
+        {"pct", "100%25"}, {"ask?", "why?"},    {"hash#", "#top"},  {"ü", "Grüße / ok:@"},
     };
     for (const auto& [k, v] : pairs)
         f.param(api, false, k, v);
@@ -247,6 +248,63 @@ TEST(ApiRun, SuccessfulRunsWhateverTheStatus)
     EXPECT_EQ(success.color, std::optional<RgbColor>(QEApi::kSuccessGreen));
     EXPECT_FALSE(success.bold);
     EXPECT_EQ(success.fontSize, 12);
+
+    // An error status is stored like any response, but it does not pass for a success: its
+    // line is in the failure colour and the outcome says what it is.
+    EXPECT_EQ(ok->runOutcome(), QEApi::RunOutcome::Success);
+    EXPECT_EQ(missing->runOutcome(), QEApi::RunOutcome::HttpError);
+    for (const TextRun& run : missing->log().runs()) {
+        if (run.text.starts_with("Request success...")) {
+            EXPECT_EQ(run.color, std::optional<RgbColor>(QEApi::kFailureRed));
+        }
+    }
+}
+
+TEST(ApiRun, WhatCameBackDecidesTheOutcomeAndItsLogLine)
+{
+    RunFixture f;
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    f.server.Get("/png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    f.server.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"a\":", "application/json");
+    });
+    f.server.Get("/nothing", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    f.server.Get("/teapot", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 418;
+        res.set_content("{\"error\":\"teapot\"}", "application/json");
+    });
+    struct Case {
+        const char* path;
+        QEApi::RunOutcome outcome;
+        std::string lastLine;
+        RgbColor color;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"/png", QEApi::RunOutcome::NotJson, "Response is not JSON (image/png, 16 bytes)...", QEApi::kNotJsonGrey,
+         false},
+        {"/nothing", QEApi::RunOutcome::NotJson, "Response is not JSON (no content type, empty)...",
+         QEApi::kNotJsonGrey, false},
+        {"/broken", QEApi::RunOutcome::NotJson, "Json parse failed...", QEApi::kFailureRed, true},
+        // An error body in JSON is worth mapping: stored, and only the status tells the error.
+        {"/teapot", QEApi::RunOutcome::HttpError, "Request success...HTTP/1.1 418 I'm a teapot", QEApi::kFailureRed,
+         false},
+        {"/status/503", QEApi::RunOutcome::HttpError, "Response is not JSON (text/plain, 10 bytes)...",
+         QEApi::kNotJsonGrey, false},
+    };
+    for (const Case& c : cases) {
+        auto a = f.api(c.path, std::string("${PROJECT_BASEURL}") + c.path);
+        ASSERT_TRUE(f.run({a}));
+        EXPECT_EQ(a->status(), QEApi::kSucceeded) << c.path;
+        EXPECT_EQ(a->runOutcome(), c.outcome) << c.path;
+        EXPECT_EQ(f.lastLine(*a).substr(22), c.lastLine) << c.path;
+        EXPECT_EQ(a->log().runs().back().color, std::optional<RgbColor>(c.color)) << c.path;
+        EXPECT_EQ(a->log().runs().back().bold, c.bold) << c.path;
+        // The same outcome is read off the stored result when the workspace is opened again.
+        auto loaded = QEApi::fromDict(a->toDict());
+        loaded->setProject(f.project.get());
+        EXPECT_EQ(loaded->runOutcome(), c.outcome) << c.path;
+    }
 }
 
 TEST(ApiRun, ABodyThatIsNotJsonStillSucceeds)
@@ -261,9 +319,8 @@ TEST(ApiRun, ABodyThatIsNotJsonStillSucceeds)
     ASSERT_TRUE(f.run({a}));
     EXPECT_EQ(a->status(), QEApi::kSucceeded);
     EXPECT_EQ(a->selectedResult()->responseStatus(), "HTTP/1.1 500 Internal Server Error");
-    EXPECT_EQ(f.lastLine(*a).substr(22), "Json parse failed...");
-    EXPECT_EQ(a->log().runs().back().color, std::optional<RgbColor>(QEApi::kFailureRed));
-    EXPECT_TRUE(a->log().runs().back().bold);
+    EXPECT_EQ(f.lastLine(*a).substr(22), "Response is not JSON (text/html, 17 bytes)...");
+    EXPECT_EQ(a->runOutcome(), QEApi::RunOutcome::HttpError);
     EXPECT_TRUE(a->fields().empty());
     // Parse failure, then the status, then the end of the run.
     auto pos = [&](std::string_view n) {
@@ -279,7 +336,8 @@ TEST(ApiRun, FailureDescriptions)
     test::TempDir dir;
     QENetworkManager::shared().setRequestTimeout(1);
     auto timeout = f.api("timeout", "${PROJECT_BASEURL}/stall");
-    auto refused = f.api("refused", "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/x");
+    const std::string closed = "127.0.0.1:" + std::to_string(TestHttpServer::closedPort());
+    auto refused = f.api("refused", "http://" + closed + "/x");
     auto badUrl = f.api("bad", "ht!tp://x");
     auto loop = f.api("loop", "${PROJECT_BASEURL}/loop");
     auto auth = f.api("auth", "${PROJECT_BASEURL}/auth/basic");
@@ -289,12 +347,18 @@ TEST(ApiRun, FailureDescriptions)
     file->setParamType("File");
     file->setFilename(dir.file("gone.bin"));
 
-    ASSERT_TRUE(f.run({timeout, refused, badUrl, loop, auth, noUrl, upload}));
+    auto nowhere = f.api("nowhere", "http://no-such-host.invalid/x");
+
+    ASSERT_TRUE(f.run({timeout, refused, badUrl, loop, auth, noUrl, upload, nowhere}));
+    const std::string server = "127.0.0.1:" + std::to_string(f.server.port());
     const std::pair<std::shared_ptr<QEApi>, std::string> expected[] = {
-        {timeout, "The request timed out"},
-        {refused, "A connection failure occurred"},
+        // The fixed text, then what exactly went wrong and with which host.
+        {timeout, "The request timed out: no progress from " + server + " for 1 s"},
+        {refused, "A connection failure occurred: connection refused by " + closed},
+        {nowhere, "A connection failure occurred: could not resolve host no-such-host.invalid"},
         {badUrl, "Unable to create request (bad url?)"},
-        {loop, "The request failed because it redirected too many times"},
+        {loop,
+         "The request failed because it redirected too many times: Maximum (20) redirects followed (" + server + ")"},
         {auth, "Authentication needed"},
         {noUrl, "Please specify url first."},
         {upload, "No file exists at " + dir.file("gone.bin")},
@@ -303,8 +367,9 @@ TEST(ApiRun, FailureDescriptions)
         EXPECT_EQ(api->status(), QEApi::kFailed) << api->name();
         EXPECT_EQ(f.lastLine(*api).substr(22), "Request failed..." + description) << api->name();
         EXPECT_EQ(api->log().runs().back().color, std::optional<RgbColor>(QEApi::kFailureRed));
-        EXPECT_EQ(api->selectedResult()->responseJsonString(), "");
-        EXPECT_EQ(api->selectedResult()->responseStatus(), "");
+        EXPECT_EQ(api->runOutcome(), QEApi::RunOutcome::Failed);
+        // No response, no result: a failed first run records nothing.
+        EXPECT_TRUE(api->results().empty()) << api->name();
     }
     EXPECT_EQ(QENetworkManager::shared().requestsInFlight(), 0u);
 }
@@ -314,9 +379,12 @@ TEST(ApiRun, UntrustedCertificateIsATlsFailure)
     RunFixture f(TestHttpServer::Options{true, {"127.0.0.1", "localhost"}});
     auto a = f.api("tls", "${PROJECT_BASEURL}/echo");
     ASSERT_TRUE(f.run({a}));
-    EXPECT_EQ(f.lastLine(*a).substr(22),
-              "Request failed...A connection failure occurred: SSL problem (Possible causes may include a "
-              "bad/expired/self-signed certificate, clock set to wrong date)");
+    const std::string line = f.lastLine(*a).substr(22);
+    EXPECT_TRUE(
+        line.starts_with("Request failed...A connection failure occurred: SSL problem (Possible causes may "
+                         "include a bad/expired/self-signed certificate, clock set to wrong date): the TLS "
+                         "certificate of 127.0.0.1 is not trusted ("))
+        << line;
     QENetworkManager::shared().setClientOptions({4, f.server.caBundlePath()});
     ASSERT_TRUE(f.run({a}));
     EXPECT_EQ(a->status(), QEApi::kSucceeded);
@@ -402,9 +470,9 @@ TEST(ApiRun, CancelWinsOverAResponseAlreadyOnItsWay)
     const std::string firstBody = a->selectedResult()->responseJsonString();
     const auto firstDuration = a->selectedResult()->processTime();
 
+    const auto firstStart = a->selectedResult()->dateline();
     a->setUrl("${PROJECT_BASEURL}/echo?second");
     ASSERT_TRUE(a->start());
-    const auto started = a->selectedResult()->dateline();
     // Wait until the answer has been sent, and give the client time to queue its completion.
     for (int i = 0; i < 200 && f.server.responsesSent() < 2; ++i)
         std::this_thread::sleep_for(5ms);
@@ -414,13 +482,94 @@ TEST(ApiRun, CancelWinsOverAResponseAlreadyOnItsWay)
     EXPECT_EQ(a->status(), QEApi::kIdle);
     EXPECT_EQ(f.lastLine(*a).substr(22), "Request Canceled...");
     EXPECT_EQ(a->log().runs().back().color, std::optional<RgbColor>(QEApi::kCancelOrange));
-    // The result keeps its body and duration, and the start time of the cancelled run.
+    // The result is exactly as before the run.
     EXPECT_EQ(a->selectedResult()->responseJsonString(), firstBody);
     EXPECT_EQ(a->selectedResult()->processTime(), firstDuration);
-    EXPECT_EQ(a->selectedResult()->dateline(), started);
+    EXPECT_EQ(a->selectedResult()->dateline(), firstStart);
 
     // Stop on an idle Api logs and sets status 0 all the same.
     a->cancel();
     EXPECT_EQ(f.lastLine(*a).substr(22), "Request Canceled...");
     EXPECT_EQ(a->status(), QEApi::kIdle);
+}
+
+// A recorded response is the user's data: a run that brings no response back, or that is
+// stopped, leaves every stored result as it was, whatever the result setting says.
+TEST(ApiRun, AFailedOrCancelledRunLeavesTheRecordedResponseAlone)
+{
+    RunFixture f;
+    auto a = f.api("users", "${PROJECT_BASEURL}/echo?recorded");
+    ASSERT_TRUE(f.run({a}));
+    ASSERT_EQ(a->results().size(), 1u);
+    const JsonValue recorded = a->selectedResult()->toDict();
+    ASSERT_NE(a->selectedResult()->responseJsonString(), "");
+    auto unchanged = [&](const char* what) {
+        ASSERT_EQ(a->results().size(), 1u) << what;
+        EXPECT_EQ(a->selectedResult()->toDict(), recorded) << what;
+        EXPECT_FALSE(a->fields().empty()) << what;
+    };
+
+    for (const char* setting : {"0", "1"}) {
+        a->setAutoCreateNewResult(setting);
+        // Offline: the connection is refused.
+        a->setUrl("http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/users");
+        ASSERT_TRUE(f.run({a}));
+        EXPECT_EQ(a->status(), QEApi::kFailed);
+        unchanged("refused");
+
+        // Stopped while the server takes its time.
+        a->setUrl("${PROJECT_BASEURL}/delay/400");
+        ASSERT_TRUE(a->start());
+        unchanged("running");
+        f.context.runLoop()->runFor(50ms);
+        a->cancel();
+        f.context.runLoop()->runFor(600ms);
+        EXPECT_EQ(a->status(), QEApi::kIdle);
+        unchanged("cancelled");
+    }
+
+    // A response that does come back is what replaces it, all of it at once.
+    a->setAutoCreateNewResult("0");
+    a->setUrl("${PROJECT_BASEURL}/status/404");
+    ASSERT_TRUE(f.run({a}));
+    ASSERT_EQ(a->results().size(), 1u);
+    EXPECT_EQ(a->selectedResult()->responseStatus(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(a->selectedResult()->responseJsonString(), "status 404");
+    EXPECT_NE(a->selectedResult()->dateline(), recorded.find("dateline")->string());
+}
+
+// The diagnostics say what a bug report needs (addresses, sizes, failures) at every level, and
+// never what came back or what an export wrote: a body may be an image or personal data.
+TEST(ApiRun, DiagnosticsNeverCarryBodiesOrGeneratedSources)
+{
+    RunFixture f;
+    std::vector<std::string> lines;
+    f.context.log().setSink([&](std::string_view line) { lines.emplace_back(line); });
+    f.server.Get("/private", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"privateMarker":"do not log me"})", "application/json");
+    });
+    auto a = f.api("private", "${PROJECT_BASEURL}/private");
+    ASSERT_TRUE(f.run({a}));
+    ASSERT_EQ(a->status(), QEApi::kSucceeded);
+    const FieldTreesPtr trees = a->fieldTrees();
+    ASSERT_FALSE(a->fields().empty());
+    ASSERT_TRUE(QEMappingEngine::smartMapJsonField(a->fields().front(), a->beanFields().front(), *f.project));
+
+    test::TempDir dir;
+    ExportRequest request;
+    request.beans = f.project->beans()->allChildren();
+    request.apis = {a};
+    request.objc = request.java = true;
+    request.destination = dir.path().string();
+    ASSERT_TRUE(QEExportEngine::exportProject(*f.project, request).ok);
+
+    bool sawAddress = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("privateMarker"), std::string::npos) << line;
+        EXPECT_EQ(line.find("do not log me"), std::string::npos) << line;
+        EXPECT_EQ(line.find("@interface"), std::string::npos) << line;
+        EXPECT_EQ(line.find("public class"), std::string::npos) << line;
+        sawAddress = sawAddress || line.find("/private") != std::string::npos;
+    }
+    EXPECT_TRUE(sawAddress);  // what was asked for is still there for a bug report
 }

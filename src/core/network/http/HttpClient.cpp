@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -54,6 +55,40 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
+// The host of an address as curl reads it; the address itself when it has none.
+std::string hostOf(const std::string& url)
+{
+    std::string out = url;
+    if (CURLU* u = curl_url()) {
+        char* host = nullptr;
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
+            out = host;
+        curl_free(host);
+        curl_url_cleanup(u);
+    }
+    return out;
+}
+
+// "host:port" of an address, the scheme's port when it names none.
+std::string hostAndPort(const std::string& url)
+{
+    std::string out = url;
+    if (CURLU* u = curl_url()) {
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+            out = host;
+            if (curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port)
+                out += std::string(":") + port;
+        }
+        curl_free(host);
+        curl_free(port);
+        curl_url_cleanup(u);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -465,9 +500,8 @@ struct Exchange {
             backlog = false;
             return ContentDecoder::Step::Done;
         }
-        const auto step = decoder->decode(kRoundBudget, [this](const char* data, std::size_t size) {
-            return takeDecoded(data, size);
-        });
+        const auto step = decoder->decode(
+            kRoundBudget, [this](const char* data, std::size_t size) { return takeDecoded(data, size); });
         backlog = step == ContentDecoder::Step::More;
         touch();
         return step;
@@ -855,8 +889,8 @@ private:
             takeResponse(ex, done, false);
         } else if (code == CURLE_OUT_OF_MEMORY && !ex.headerBlockDone) {
             result.failure = HttpFailure::Other;
-            result.errorDescription = format("The server sent a header line longer than %@ bytes",
-                                             static_cast<long>(kCurlMaxHeaderLine));
+            result.errorDescription =
+                format("The server sent a header line longer than %@ bytes", static_cast<long>(kCurlMaxHeaderLine));
             takeResponse(ex, done, false);
         } else if (code == CURLE_OK) {
             if ((ex.statusCode == 401 && ex.headerValue("WWW-Authenticate")) ||
@@ -874,7 +908,7 @@ private:
             result.failure = failure;
             result.errorDescription = failure == HttpFailure::Other || failure == HttpFailure::Cancelled
                                           ? ex.easy.errorText(code)
-                                          : std::string(httpFailureDescription(failure));
+                                          : failureWithReason(failure, code, ex, result.finalUrl);
             // The status line of a redirect that curl was following belongs to an earlier hop,
             // not to the exchange that failed.
             if (failure == HttpFailure::TooManyRedirects || !ex.isFollowedRedirect())
@@ -898,6 +932,61 @@ private:
         done.body = std::move(ex.body);
     }
 
+    // The fixed text of a failure kind and, behind a colon, what exactly went wrong and with
+    // which host, so the log says more than that something failed.
+    static std::string failureWithReason(HttpFailure failure, CURLcode code, const Exchange& ex, const std::string& url)
+    {
+        const std::string fixed(httpFailureDescription(failure));
+        const std::string where = hostAndPort(url);
+        const std::string detail = ex.easy.errorText(code);
+        std::string reason;
+        switch (code) {
+            case CURLE_COULDNT_RESOLVE_HOST:
+                reason = format("could not resolve host %@", hostOf(url));
+                break;
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                reason = format("could not resolve the proxy (%@)", detail);
+                break;
+            case CURLE_COULDNT_CONNECT: {
+                long osError = 0;
+                curl_easy_getinfo(ex.easy.get(), CURLINFO_OS_ERRNO, &osError);
+                reason = osError == ECONNREFUSED ? format("connection refused by %@", where)
+                                                 : format("could not connect to %@ (%@)", where, detail);
+                break;
+            }
+            case CURLE_GOT_NOTHING:
+                reason = format("%@ closed the connection without answering", where);
+                break;
+            case CURLE_RECV_ERROR:
+                reason = ex.headerBlockDone || ex.statusLine.empty()
+                             ? format("the connection to %@ was lost (%@)", where, detail)
+                             : format("the connection to %@ ended inside the response's header", where);
+                break;
+            case CURLE_PARTIAL_FILE:
+                reason = format("the connection to %@ ended before the whole response arrived", where);
+                break;
+            case CURLE_OPERATION_TIMEDOUT:
+                reason = format("no answer from %@ in time (%@)", where, detail);
+                break;
+            case CURLE_PEER_FAILED_VERIFICATION:
+                reason = format("the TLS certificate of %@ is not trusted (%@)", hostOf(url), detail);
+                break;
+            case CURLE_SSL_CONNECT_ERROR:
+                reason = format("the TLS handshake with %@ failed (%@)", where, detail);
+                break;
+            default:
+                reason = format("%@ (%@)", detail, where);
+                break;
+        }
+        return fixed.empty() ? reason : format("%@: %@", fixed, reason);
+    }
+
+    static std::string secondsText(std::chrono::milliseconds ms)
+    {
+        return ms.count() % 1000 == 0 ? format("%ld s", static_cast<long>(ms.count() / 1000))
+                                      : format("%.1lf s", static_cast<double>(ms.count()) / 1000.0);
+    }
+
     void checkTimeouts(SteadyClock::time_point roundStart)
     {
         for (auto it = m_running.begin(); it != m_running.end();) {
@@ -907,8 +996,10 @@ private:
                 Completed done;
                 done.transfer = ex.transfer;
                 done.result.failure = HttpFailure::TimedOut;
-                done.result.errorDescription = httpFailureDescription(HttpFailure::TimedOut);
                 done.result.finalUrl = ex.transfer->request().url();
+                done.result.errorDescription =
+                    format("%@: no progress from %@ for %@", httpFailureDescription(HttpFailure::TimedOut),
+                           hostAndPort(done.result.finalUrl), secondsText(ex.timeout));
                 if (!ex.isFollowedRedirect())
                     takeResponse(ex, done, false);
                 post(std::move(done));

@@ -45,7 +45,9 @@ void expectFailure(const HttpResult& result, HttpFailure failure, const std::str
 {
     ASSERT_TRUE(result.failure.has_value()) << result.statusLine;
     EXPECT_EQ(*result.failure, failure);
-    EXPECT_EQ(result.errorDescription, text);
+    // The fixed text of the kind, then (behind a colon) what exactly happened with which host.
+    EXPECT_TRUE(result.errorDescription == text || result.errorDescription.starts_with(text + ": "))
+        << result.errorDescription;
 }
 
 }  // namespace
@@ -82,8 +84,8 @@ TEST(HostileServer, RepliesCutOrStuffedInTheirHeaderBlockFailWithTheRealReason)
         TestHttpServer::replyRaw(req, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: b");
     });
     server.Get("/giant-header", [](const httplib::Request& req, httplib::Response&) {
-        TestHttpServer::replyRaw(req, "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200000, 'a') +
-                                          "\r\nContent-Length: 2\r\n\r\n{}");
+        TestHttpServer::replyRaw(
+            req, "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}");
     });
     HttpClient client;
     const HttpResult cut = runOne(client, HttpRequest(server.url("/cut")));

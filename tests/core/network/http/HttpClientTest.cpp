@@ -18,7 +18,7 @@ using test::TestHttpServer;
 
 namespace {
 
-constexpr const char* kSslText =
+const std::string kSslText =
     "A connection failure occurred: SSL problem (Possible causes may include a bad/expired/self-signed certificate, "
     "clock set to wrong date)";
 
@@ -41,7 +41,9 @@ protected:
     {
         ASSERT_TRUE(result.failure.has_value()) << result.statusLine;
         EXPECT_EQ(*result.failure, failure);
-        EXPECT_EQ(result.errorDescription, text);
+        // The fixed text of the kind, then (behind a colon) what exactly happened with which host.
+        EXPECT_TRUE(result.errorDescription == text || result.errorDescription.starts_with(text + ": "))
+            << result.errorDescription;
     }
 
     AppContext m_context;
@@ -553,7 +555,8 @@ TEST_F(HttpsClientTest, TrustedSelfSignedServerWorksAndOthersAreRejected)
     const HttpResult untrusted = run(systemTrust, server.url("/status/200"));
     ASSERT_TRUE(untrusted.failure);
     EXPECT_EQ(*untrusted.failure, HttpFailure::SslFailed);
-    EXPECT_EQ(untrusted.errorDescription, kSslText);
+    EXPECT_EQ(untrusted.errorDescription.substr(0, kSslText.size() + 2), kSslText + ": ");
+    EXPECT_NE(untrusted.errorDescription.find("the TLS certificate of 127.0.0.1 is not trusted"), std::string::npos);
 
     // Trusted, but made out to another host name.
     TestHttpServer elsewhere({.https = true, .certificateNames = {"example.invalid"}});
@@ -561,7 +564,7 @@ TEST_F(HttpsClientTest, TrustedSelfSignedServerWorksAndOthersAreRejected)
     const HttpResult mismatch = run(trustingElsewhere, elsewhere.url("/status/200"));
     ASSERT_TRUE(mismatch.failure);
     EXPECT_EQ(*mismatch.failure, HttpFailure::SslFailed);
-    EXPECT_EQ(mismatch.errorDescription, kSslText);
+    EXPECT_EQ(mismatch.errorDescription.substr(0, kSslText.size() + 2), kSslText + ": ");
 }
 
 }  // namespace
