@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/QEExportEngine.h"
+#include "network/ApiRequest.h"
 #include "util/Format.h"
 
 namespace vantor::exportnaming {
@@ -134,7 +135,8 @@ std::pair<std::string, std::string> signatures(const std::string& method, const 
                 selector += (params[i].post ? "p_" : "") + params[i].name;
             selector += ":";
         }
-        return {selector, selector + "delegate:"};
+        // Without parameters the delegate is the first argument and names the selector's first part.
+        return {selector, selector + (params.empty() ? "Delegate:" : "delegate:")};
     }
     std::string signature = method + "(";
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -173,17 +175,25 @@ std::vector<ExportParam> methodParams(const QEApi& api, ExportLanguage language)
     return params;
 }
 
+ApiExport apiExport(const QEApi& api, ExportLanguage language)
+{
+    ApiExport e;
+    e.api = &api;
+    e.params = methodParams(api, language);
+    // The method and the headers are the run's: the request it would send decides them.
+    const ApiRequest request = buildApiRequest(api);
+    e.post = request.request.method() == HttpRequest::Method::Post;
+    for (const auto& [name, value] : request.request.headers())
+        e.headers.emplace_back(name, value);
+    return e;
+}
+
 std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportParam>& common, ExportLanguage language)
 {
     std::vector<ApiExport> out;
-    for (const auto& api : apis) {
-        if (!api || !QEExportEngine::isExportedApi(*api))
-            continue;
-        ApiExport e;
-        e.api = api.get();
-        e.params = methodParams(*api, language);
-        out.push_back(std::move(e));
-    }
+    for (const auto& api : apis)
+        if (api)
+            out.push_back(apiExport(*api, language));
 
     // What the templates and every object already define in the two classes.
     std::set<std::string> wrapperTaken;
