@@ -56,9 +56,20 @@ BeanClassNames::BeanClassNames(const QEProject& project, const BeanList& extra, 
     for (const auto& bean : extra)
         if (std::find(names.begin(), names.end(), bean->beanName()) == names.end())
             names.push_back(bean->beanName());
+    // Each class is a file of its own name, and two names that differ in letter case only would
+    // be one file on a file system that ignores case (the usual one on a Mac): they clash. The
+    // request class of the Objective-C caller is a class of the generated project too.
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
     std::set<std::string> taken;
-    const auto classNames =
-        assignNames(names, language, IdentifierRole::Class, taken, [](const std::string& c, std::size_t) { return c; });
+    if (language == ExportLanguage::ObjC)
+        taken.insert(folded(QEExportEngine::requestClassName()));
+    const auto classNames = assignNames(names, language, IdentifierRole::Class, taken,
+                                        [&](const std::string& c, std::size_t) { return folded(c); });
     for (std::size_t i = 0; i < names.size(); ++i)
         m_names.emplace(names[i], classNames[i]);
 }
@@ -218,7 +229,9 @@ std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportP
             callerTaken.insert(s);
         }
         callerTaken.insert({"demoRun(String,String)", "getVantorWrapper()", "setVantorWrapper(VantorWrapper)",
-                            "getHttpClient()", "setHttpClient(HttpClient)"});
+                            "getHttpClient()", "setHttpClient(HttpClient)",
+                            "callApi(String,String,Object,Object,String,String[])", "vantorJoinPath(String,String)",
+                            "vantorEscape(String,boolean)", "vantorQuerySeparator(String)"});
         for (const auto& p : common) {
             const std::string accessor = QEExportEngine::upperFirstLetter((p.post ? "p_" : "") + p.name);
             wrapperTaken.insert({"get" + accessor + "()", "set" + accessor + "(" + p.type + ")"});

@@ -146,11 +146,30 @@ static void appendText(NSMutableData *data, NSString *text)
 @end
 )";
 
-// Runs the demo for each pair of arguments (Api name, group name), one request after the other.
+// Runs the demo for each pair of arguments (Api name, group name), one request after the other;
+// or, after "roundtrip", reads a JSON file into a Bean of a class and writes the Bean back out.
 const char* kObjcDriver = R"(#import "VantorCaller.h"
+#if __has_include("VantorBaseBean.h")
+#import "VantorBaseBean.h"
+#endif
 int main(int argc, const char **argv)
 {
 	NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+#if __has_include("VantorBaseBean.h")
+	if (argc == 5 && strcmp(argv[1], "roundtrip") == 0) {
+		Class beanClass = NSClassFromString([NSString stringWithUTF8String:argv[2]]);
+		NSData *data = [NSData dataWithContentsOfFile:[NSString stringWithUTF8String:argv[3]]];
+		id json = [NSJSONSerialization JSONObjectWithData:data options:0 error:NULL];
+		VantorBaseBean *bean = [[beanClass alloc] initWithDictionary:json];
+		if (bean == nil)
+			return 1;
+		NSData *out = [NSJSONSerialization dataWithJSONObject:[bean toDictionary] options:0 error:NULL];
+		[out writeToFile:[NSString stringWithUTF8String:argv[4]] atomically:NO];
+		[bean release];
+		[pool release];
+		return 0;
+	}
+#endif
 	VantorCaller *caller = [[VantorCaller alloc] init];
 	int i;
 	for (i = 1; i + 1 < argc; i += 2) {
@@ -204,7 +223,7 @@ std::string javaClassPath()
 std::string objcCompileCommand(const fs::path& dir, const std::vector<fs::path>& includes, const std::string& output)
 {
     std::string command = "cd " + shellQuote(dir.string()) +
-                          " && gcc -x objective-c $(gnustep-config --objc-flags) -Werror -Wno-unused-variable";
+                          " && gcc -x objective-c $(gnustep-config --objc-flags) -O0 -g0 -Werror -Wno-unused-variable";
     for (const auto& include : includes)
         command += " -I" + shellQuote(include.string());
     command += " $(find . -name '*.m' | sort) -o " + shellQuote(output) + " $(gnustep-config --base-libs)";
@@ -267,6 +286,20 @@ ExportedClient::Run ExportedClient::run(const std::vector<DemoCall>& calls) cons
         line.clear();
     }
     return run;
+}
+
+std::optional<std::string> ExportedClient::roundTrip(const std::string& className, const std::string& json) const
+{
+    if (m_language != Language::ObjC)
+        return std::nullopt;
+    const fs::path in = m_folder / "roundtrip-in.json";
+    const fs::path out = m_folder / "roundtrip-out.json";
+    writeFile(in, json);
+    const CommandResult result = runCommand(shellQuote(m_binary) + " roundtrip " + shellQuote(className) + " " +
+                                            shellQuote(in.string()) + " " + shellQuote(out.string()));
+    if (result.status != 0)
+        return std::nullopt;
+    return readFile(out);
 }
 
 }  // namespace vantor::test

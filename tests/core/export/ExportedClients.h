@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ public:
 
     // Runs the demo for each call in order, each request to its end.
     Run run(const std::vector<DemoCall>& calls) const;
+
+    // Objective-C only: reads the JSON text into a Bean of the class (as NSJSONSerialization
+    // gives it) and gives the Bean written back out as JSON; nothing when that failed.
+    std::optional<std::string> roundTrip(const std::string& className, const std::string& json) const;
 
     static const char* name(Language language) { return language == Language::ObjC ? "Objective-C" : "Java"; }
 
