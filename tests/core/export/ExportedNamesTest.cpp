@@ -164,7 +164,9 @@ TEST(ExportedNames, NamesThePlatformOrTheGeneratedCodeUseStillBuildAndReachTheSe
     for (Language language : kLanguages) {
         const char* name = ExportedClient::name(language);
         const ExportedClient client(language, *project, dir.path() / name);
-        ASSERT_TRUE(client.built()) << name << "\n" << client.buildOutput();
+        EXPECT_TRUE(client.built()) << name << "\n" << client.buildOutput();
+        if (!client.built())
+            continue;
         server.clearRequests();
         const ExportedClient::Run run = client.run(calls);
         EXPECT_EQ(run.status, 0) << name << run.log;
@@ -211,7 +213,9 @@ TEST(ExportedNames, AParameterNamedLikeTheBaseUrlConstantLeavesTheAddressAlone)
     for (Language language : kLanguages) {
         const char* name = ExportedClient::name(language);
         const ExportedClient client(language, *project, dir.path() / name);
-        ASSERT_TRUE(client.built()) << name << "\n" << client.buildOutput();
+        EXPECT_TRUE(client.built()) << name << "\n" << client.buildOutput();
+        if (!client.built())
+            continue;
         server.clearRequests();
         const ExportedClient::Run run = client.run({{"find", "Group"}});
         EXPECT_EQ(run.lines, std::vector<std::string>{"200"}) << name << run.log;
@@ -305,5 +309,79 @@ TEST(ExportedNames, BeanClassesNamedLikeWhatThePlatformDeclaresStillBuild)
     for (Language language : kLanguages) {
         const ExportedClient client(language, *project, dir.path() / ExportedClient::name(language));
         EXPECT_TRUE(client.built()) << ExportedClient::name(language) << "\n" << client.buildOutput().substr(0, 4000);
+    }
+}
+
+TEST(ExportedNames, BeanFilesDifferingInCaseOnlyGetNamesOfTheirOwn)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    JsonValue dict = JsonValue::object();
+    dict.set("name", "Files");
+    auto project = QEProject::fromDict(dict);
+    exportBean(*project, "User", {exportProperty("name", "String")});
+    exportBean(*project, "user", {exportProperty("id", "String")});
+    exportBean(*project, "USER", {exportProperty("key", "String")});
+    exportBean(*project, "Team",
+               {exportProperty("lead", "Object", "User"), exportProperty("members", "Array", "user"),
+                exportProperty("admin", "Object", "USER")});
+    exportApi(*project, "ping", "ping", "PING", "${PROJECT_BASEURL}", "", {exportGroup("Group", {})});
+
+    for (Language language : kLanguages) {
+        const char* name = ExportedClient::name(language);
+        const fs::path folder = dir.path() / name;
+        const ExportedClient client(language, *project, folder);
+        EXPECT_TRUE(client.built()) << name << "\n" << client.buildOutput().substr(0, 4000);
+
+        // One file per class, no two of them one file on a file system that ignores case (the
+        // usual one on a Mac); the class inside is named as its file.
+        const fs::path beans =
+            language == Language::ObjC ? folder / "out/Files/iOS/beans" : folder / "out/Files/JAVA/com/vantor/beans";
+        ASSERT_TRUE(fs::is_directory(beans)) << name;
+        const std::string ext = language == Language::ObjC ? ".h" : ".java";
+        std::set<std::string> folded;
+        for (const auto& entry : fs::directory_iterator(beans)) {
+            std::string file = entry.path().filename().string();
+            for (char& c : file)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(folded.insert(file).second) << name << ": " << file;
+        }
+        for (const std::string cls : {"User", "user_1", "USER_2"}) {
+            const std::string declaration =
+                language == Language::ObjC ? "@interface " + cls + " :" : "public class " + cls + " {";
+            EXPECT_NE(readFile(beans / (cls + ext)).find(declaration), std::string::npos) << name << ": " << cls;
+        }
+        const std::string team = readFile(beans / ("Team" + ext));
+        EXPECT_NE(team.find(language == Language::ObjC ? "@class user_1;" : "ArrayList<user_1> members;"),
+                  std::string::npos)
+            << team;
+        EXPECT_NE(team.find(language == Language::ObjC ? "USER_2 *_admin;" : "USER_2 admin;"), std::string::npos)
+            << team;
+    }
+}
+
+TEST(ExportedNames, ALongClassNameIsExported)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    JsonValue dict = JsonValue::object();
+    dict.set("name", "Files");
+    auto project = QEProject::fromDict(dict);
+    // 240 characters: its files (".java", ".h", ".m") fit in a name of 255; the temporary files
+    // they are written through must too.
+    const std::string longName(240, 'L');
+    exportBean(*project, longName, {exportProperty("x", "String")});
+    exportBean(*project, "Holder", {exportProperty("held", "Object", longName)});
+    exportApi(*project, "ping", "ping", "PING", "${PROJECT_BASEURL}", "", {exportGroup("Group", {})});
+    for (Language language : kLanguages) {
+        const char* name = ExportedClient::name(language);
+        const fs::path folder = dir.path() / name;
+        const ExportedClient client(language, *project, folder);
+        EXPECT_TRUE(client.built()) << name << "\n" << client.buildOutput().substr(0, 4000);
+        const fs::path beans =
+            language == Language::ObjC ? folder / "out/Files/iOS/beans" : folder / "out/Files/JAVA/com/vantor/beans";
+        EXPECT_TRUE(fs::exists(beans / (longName + (language == Language::ObjC ? ".m" : ".java")))) << name;
     }
 }

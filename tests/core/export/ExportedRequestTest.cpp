@@ -89,7 +89,9 @@ TEST(ExportedRequests, EveryRowOfTheAddressTableReachesItsTarget)
         for (Language language : kLanguages) {
             const ExportedClient client(language, *project,
                                         dir.path() / (std::to_string(b) + ExportedClient::name(language)));
-            ASSERT_TRUE(client.built()) << client.buildOutput();
+            EXPECT_TRUE(client.built()) << client.buildOutput();
+            if (!client.built())
+                continue;
             server.clearRequests();
             const ExportedClient::Run run = client.run(calls);
             ASSERT_EQ(run.status, 0) << run.log;
@@ -116,7 +118,9 @@ TEST(ExportedRequests, AnApiWithoutParametersIsExportedAndCalled)
               {exportGroup("Group", {exportParam("q", "x", false)})});
     for (Language language : kLanguages) {
         const ExportedClient client(language, *project, dir.path() / ExportedClient::name(language));
-        ASSERT_TRUE(client.built()) << client.buildOutput();
+        EXPECT_TRUE(client.built()) << client.buildOutput();
+        if (!client.built())
+            continue;
         server.clearRequests();
         const ExportedClient::Run run = client.run({{"status", "Group"}, {"search", "Group"}});
         ASSERT_EQ(run.status, 0) << run.log;
@@ -157,7 +161,9 @@ TEST(ExportedRequests, HeadersGoOutAsARunSendsThem)
     for (Language language : kLanguages) {
         const char* name = ExportedClient::name(language);
         const ExportedClient client(language, *project, dir.path() / name);
-        ASSERT_TRUE(client.built()) << client.buildOutput();
+        EXPECT_TRUE(client.built()) << client.buildOutput();
+        if (!client.built())
+            continue;
         server.clearRequests();
         const ExportedClient::Run run = client.run({{"get", "Group"}, {"post", "Group"}});
         ASSERT_EQ(run.status, 0) << run.log;
@@ -210,7 +216,9 @@ TEST(ExportedRequests, PostOrGetAndTheCommonPostDataAsARunSendsThem)
     for (Language language : kLanguages) {
         const char* name = ExportedClient::name(language);
         const ExportedClient client(language, *project, dir.path() / name);
-        ASSERT_TRUE(client.built()) << client.buildOutput();
+        EXPECT_TRUE(client.built()) << client.buildOutput();
+        if (!client.built())
+            continue;
         server.clearRequests();
         const ExportedClient::Run run = client.run({{"commonOnly", "Group"}, {"own", "Group"}, {"get", "Group"}});
         ASSERT_EQ(run.status, 0) << run.log;
