@@ -239,3 +239,34 @@ TEST(ExportedRequests, PostOrGetAndTheCommonPostDataAsARunSendsThem)
         EXPECT_EQ(requests[2].body, "") << name;
     }
 }
+
+TEST(ExportedRequests, AddressesGoOutAsTheRunWritesThemWithoutNormalising)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    TestHttpServer server;
+    // A base URL ending in "/" before a url that brings its own: the run joins only url and
+    // path, so the address keeps "//"; a path with a dot segment is sent as written too.
+    auto project = projectWith(serverRoot(server) + "/", {});
+    auto doubled = exportApi(*project, "doubled", "doubled", "DOUBLED", "${PROJECT_BASEURL}/echo?", "",
+                             {exportGroup("Group", {exportParam("k", "v", false)})});
+    auto dotted = exportApi(*project, "dotted", "dotted", "DOTTED", "${PROJECT_BASEURL}", "/a/../echo",
+                            {exportGroup("Group", {exportParam("k", "w", false)})});
+    std::vector<std::string> want;
+    for (const auto& api : {doubled, dotted})
+        want.push_back(api->requestUrlString()->substr(serverRoot(server).size()));
+    ASSERT_EQ(want, (std::vector<std::string>{"//echo?k=v", "/a/../echo?k=w"}));
+    for (Language language : kLanguages) {
+        const ExportedClient client(language, *project, dir.path() / ExportedClient::name(language));
+        EXPECT_TRUE(client.built()) << client.buildOutput();
+        if (!client.built())
+            continue;
+        server.clearRequests();
+        const ExportedClient::Run run = client.run({{"doubled", "Group"}, {"dotted", "Group"}});
+        std::vector<std::string> got;
+        for (const auto& r : server.requests())
+            got.push_back(r.target);
+        EXPECT_EQ(got, want) << ExportedClient::name(language) << run.log;
+    }
+}

@@ -19,9 +19,10 @@ import org.apache.http.HttpEntity;
 import org.apache.http.HttpResponse;
 import org.apache.http.NameValuePair;
 import org.apache.http.client.HttpClient;
+import org.apache.http.client.config.RequestConfig;
 import org.apache.http.client.methods.HttpGet;
 import org.apache.http.client.methods.HttpPost;
-import org.apache.http.client.methods.HttpUriRequest;
+import org.apache.http.client.methods.HttpRequestBase;
 import org.apache.http.impl.client.HttpClients;
 
 /**
@@ -71,7 +72,7 @@ public class VantorCaller {
 			address.append(i == 0 ? vantorQuerySeparator(address.toString()) : "&");
 			address.append(vantorEscape(pairs.get(i).getName(), true)).append('=').append(vantorEscape(pairs.get(i).getValue(), true));
 		}
-		HttpUriRequest request;
+		HttpRequestBase request;
 		if ("POST".equals(method)) {
 			HttpPost post = new HttpPost(address.toString());
 			post.setEntity((HttpEntity) postEntity);
@@ -79,6 +80,8 @@ public class VantorCaller {
 		} else {
 			request = new HttpGet(address.toString());
 		}
+		// The address goes out as written: no "//" or "/./" of it is taken away.
+		request.setConfig(RequestConfig.custom().setNormalizeUri(false).build());
 		for (int i = 0; headers != null && i + 1 < headers.length; i += 2)
 			request.addHeader(headers[i], headers[i + 1]);
 		try {
