@@ -92,12 +92,15 @@ public:
         return true;
     }
 
-    // Writes the text to a new temporary file in the target's folder; its path, or "".
+    // Writes the text to a new temporary file in the target's folder; its path, or "". The
+    // temporary name is short and of fixed length, so any name that fits as the target's
+    // (up to NAME_MAX) has a temporary file beside it.
     std::string writeTemp(const std::string& folder, const std::string& name, const std::string& text)
     {
         static thread_local std::mt19937_64 random{std::random_device{}()};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temp = format("%@/.%@.%llx.tmp", folder, name, static_cast<unsigned long long>(random()));
+            const std::string temp =
+                format("%@/.vantor-%016llx.tmp", folder, static_cast<unsigned long long>(random()));
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;

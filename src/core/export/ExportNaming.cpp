@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/QEExportEngine.h"
+#include "network/ApiRequest.h"
 #include "util/Format.h"
 
 namespace vantor::exportnaming {
@@ -55,9 +56,20 @@ BeanClassNames::BeanClassNames(const QEProject& project, const BeanList& extra, 
     for (const auto& bean : extra)
         if (std::find(names.begin(), names.end(), bean->beanName()) == names.end())
             names.push_back(bean->beanName());
+    // Each class is a file of its own name, and two names that differ in letter case only would
+    // be one file on a file system that ignores case (the usual one on a Mac): they clash. The
+    // request class of the Objective-C caller is a class of the generated project too.
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
     std::set<std::string> taken;
-    const auto classNames =
-        assignNames(names, language, IdentifierRole::Class, taken, [](const std::string& c, std::size_t) { return c; });
+    if (language == ExportLanguage::ObjC)
+        taken.insert(folded(QEExportEngine::requestClassName()));
+    const auto classNames = assignNames(names, language, IdentifierRole::Class, taken,
+                                        [&](const std::string& c, std::size_t) { return folded(c); });
     for (std::size_t i = 0; i < names.size(); ++i)
         m_names.emplace(names[i], classNames[i]);
 }
@@ -134,7 +146,8 @@ std::pair<std::string, std::string> signatures(const std::string& method, const 
                 selector += (params[i].post ? "p_" : "") + params[i].name;
             selector += ":";
         }
-        return {selector, selector + "delegate:"};
+        // Without parameters the delegate is the first argument and names the selector's first part.
+        return {selector, selector + (params.empty() ? "Delegate:" : "delegate:")};
     }
     std::string signature = method + "(";
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -173,17 +186,25 @@ std::vector<ExportParam> methodParams(const QEApi& api, ExportLanguage language)
     return params;
 }
 
+ApiExport apiExport(const QEApi& api, ExportLanguage language)
+{
+    ApiExport e;
+    e.api = &api;
+    e.params = methodParams(api, language);
+    // The method and the headers are the run's: the request it would send decides them.
+    const ApiRequest request = buildApiRequest(api);
+    e.post = request.request.method() == HttpRequest::Method::Post;
+    for (const auto& [name, value] : request.request.headers())
+        e.headers.emplace_back(name, value);
+    return e;
+}
+
 std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportParam>& common, ExportLanguage language)
 {
     std::vector<ApiExport> out;
-    for (const auto& api : apis) {
-        if (!api || !QEExportEngine::isExportedApi(*api))
-            continue;
-        ApiExport e;
-        e.api = api.get();
-        e.params = methodParams(*api, language);
-        out.push_back(std::move(e));
-    }
+    for (const auto& api : apis)
+        if (api)
+            out.push_back(apiExport(*api, language));
 
     // What the templates and every object already define in the two classes.
     std::set<std::string> wrapperTaken;
@@ -208,7 +229,9 @@ std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportP
             callerTaken.insert(s);
         }
         callerTaken.insert({"demoRun(String,String)", "getVantorWrapper()", "setVantorWrapper(VantorWrapper)",
-                            "getHttpClient()", "setHttpClient(HttpClient)"});
+                            "getHttpClient()", "setHttpClient(HttpClient)",
+                            "callApi(String,String,Object,Object,String,String[])", "vantorJoinPath(String,String)",
+                            "vantorEscape(String,boolean)", "vantorQuerySeparator(String)"});
         for (const auto& p : common) {
             const std::string accessor = QEExportEngine::upperFirstLetter((p.post ? "p_" : "") + p.name);
             wrapperTaken.insert({"get" + accessor + "()", "set" + accessor + "(" + p.type + ")"});

@@ -57,18 +57,26 @@ struct ExportParam {
     bool file = false;
 };
 
-// One exported Api: its method name, its request macro and the parameters its methods take.
+// One exported Api: its method name, its request macro, the parameters its methods take and
+// what its request is besides them, as a run of the Api sends it: a POST (the selected group
+// has POST data) or a GET, and the headers that go out, in order.
 struct ApiExport {
     const QEApi* api = nullptr;
     std::string method;
     std::string macro;
     std::vector<ExportParam> params;
+    bool post = false;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// An Api's parameters and request (without the names, which depend on the other Apis).
+ApiExport apiExport(const QEApi& api, ExportLanguage language);
 
 // The project's common GET parameters and POST fields with their member names.
 std::vector<ExportParam> commonParams(const QEProject& project, ExportLanguage language);
 
-// The exported Apis of the list, in order, with names unique within the generated classes.
+// Every Api of the list, in order, with names unique within the generated classes. An Api
+// without parameters gets a method without parameters.
 std::vector<ApiExport> apiExports(const ApiList& apis, const std::vector<ExportParam>& common, ExportLanguage language);
 
 // The parameters of an Api's methods (selected group's GET parameters, then POST fields, less

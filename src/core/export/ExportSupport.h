@@ -20,7 +20,9 @@ std::optional<std::string> loadTemplate(std::string_view name);
 std::string exportDate();
 
 // An XML property list of the value: objects become dictionaries, arrays arrays, and every
-// other value a string of its text.
+// other value a string of its text. Control characters of a text (a JSON key may hold any) are
+// written as character references; NUL, U+FFFE and U+FFFF, which XML cannot hold at all,
+// become U+FFFD, so a text is never cut short and the document stays readable.
 std::string xmlPropertyList(const JsonValue& root);
 
 // "a/b/c" from the parts (each already a plain path component); empty parts are skipped.

@@ -3,15 +3,27 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <span>
+#include <string>
 
 namespace vantor::exporttext {
 
 namespace {
 
+#include "export/ObjcPlatformNames.inc"
+
+static_assert(std::is_sorted(std::begin(kObjcPlatformMacros), std::end(kObjcPlatformMacros)));
+static_assert(std::is_sorted(std::begin(kObjcPlatformIdentifiers), std::end(kObjcPlatformIdentifiers)));
+
 bool among(std::string_view name, std::span<const std::string_view> words)
 {
     return std::find(words.begin(), words.end(), name) != words.end();
+}
+
+bool amongSorted(std::string_view name, std::span<const std::string_view> words)
+{
+    return std::binary_search(words.begin(), words.end(), name);
 }
 
 // C and Objective-C keywords and the names the Objective-C runtime headers give fixed meanings.
@@ -105,10 +117,46 @@ constexpr std::string_view kObjcClasses[] = {"id",
                                              "NSURL",
                                              "VantorBaseBean",
                                              "VantorWrapper",
-                                             "VantorCaller"};
+                                             "VantorCaller",
+                                             "VantorOrderedDictionary"};
 
-// The locals and fixed parameters of the generated wrapper and caller methods.
-constexpr std::string_view kObjcMethodLocals[] = {"getParams", "postDatas", "wrapper", "delegate"};
+// The macros of the generated code: the caller's base URL and the Beans' member macros. The
+// caller's request macros are every name starting with "kRequest_" (one per Api, and a later
+// export may add Apis), so that prefix is kept free as a whole.
+constexpr std::string_view kObjcGeneratedMacros[] = {"kProjectBaseUrl",
+                                                     "VANTOR_DICT_ASSIGN_STRING",
+                                                     "VANTOR_DICT_ASSIGN_STRING_FOR_KEY",
+                                                     "VANTOR_DICT_ASSIGN_NUMBER",
+                                                     "VANTOR_DICT_ASSIGN_NUMBER_FOR_KEY",
+                                                     "VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE",
+                                                     "VANTOR_DICT_ASSIGN_ARRAY_BASICTYPE_FOR_KEY",
+                                                     "VANTOR_DICT_ASSIGN_DICTIONARY",
+                                                     "VANTOR_DICT_ASSIGN_DICTIONARY_FOR_KEY",
+                                                     "VANTOR_DICT_EXPORT_BASICTYPE",
+                                                     "VANTOR_DICT_EXPORT_BASICTYPE_FOR_KEY",
+                                                     "VANTOR_DICT_EXPORT_BEAN",
+                                                     "VANTOR_DICT_EXPORT_BEAN_FOR_KEY",
+                                                     "VANTOR_DICT_EXPORT_ARRAY_BASICTYPE",
+                                                     "VANTOR_DICT_EXPORT_ARRAY_BASICTYPE_FOR_KEY",
+                                                     "VANTOR_DICT_EXPORT_ARRAY_BEAN",
+                                                     "VANTOR_DICT_EXPORT_ARRAY_BEAN_FOR_KEY"};
+constexpr std::string_view kRequestMacroPrefix = "kRequest_";
+
+// What the bodies of the generated wrapper and caller methods name besides their parameters:
+// locals, the delegate, the caller's wrapper and class, the classes they create and the types
+// of their declarations. A parameter of the same name would stand in for it.
+constexpr std::string_view kObjcMethodLocals[] = {"getParams",
+                                                  "postDatas",
+                                                  "wrapper",
+                                                  "delegate",
+                                                  "_vantorWrapper",
+                                                  "VantorCaller",
+                                                  "NSArray",
+                                                  "NSDictionary",
+                                                  "NSMutableDictionary",
+                                                  "VantorOrderedDictionary",
+                                                  "NSString",
+                                                  "NSData"};
 
 constexpr std::string_view kJavaKeywords[] = {
     "abstract",  "assert",   "boolean",  "break",    "byte",    "case",         "catch",     "char",       "class",
@@ -123,9 +171,15 @@ constexpr std::string_view kJavaKeywords[] = {
 constexpr std::string_view kJavaClasses[] = {"String", "Number", "Object", "Class", "ArrayList"};
 
 // The parameters and locals of the wrapper's common-parameter method, which reads the common
-// fields by their plain names.
-constexpr std::string_view kJavaCommonLocals[] = {"getParams", "postEntity", "commonGetParams", "commonParams"};
-constexpr std::string_view kJavaMethodLocals[] = {"getParams", "postEntity", "wrapper"};
+// fields by their plain names, and the classes it names where a field would take their place
+// (HTTP.UTF_8, Charset.forName).
+constexpr std::string_view kJavaCommonLocals[] = {"getParams",    "postEntity", "commonGetParams",
+                                                  "commonParams", "HTTP",       "Charset"};
+// What the bodies of the generated wrapper and caller methods name besides their parameters:
+// their locals, the classes named as HTTP.UTF_8 and Charset.forName, the caller's wrapper
+// field and its URL constants (kRequest_... by prefix, as in Objective-C).
+constexpr std::string_view kJavaMethodLocals[] = {"getParams", "postEntity",    "wrapper",        "HTTP",
+                                                  "Charset",   "vantorWrapper", "kProjectBaseUrl"};
 
 bool isAsciiIdentifier(std::string_view name)
 {
@@ -138,14 +192,23 @@ bool isAsciiIdentifier(std::string_view name)
     return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
 }
 
-bool isReserved(std::string_view name, ExportLanguage language, IdentifierRole role)
+// A name that the preprocessor would replace wherever it stands: the platform's object-like
+// macros, those of the generated code and the caller's request macros.
+bool isObjcMacro(std::string_view name)
+{
+    return amongSorted(name, kObjcPlatformMacros) || among(name, kObjcGeneratedMacros) ||
+           name.starts_with(kRequestMacroPrefix);
+}
+
+// The name alone, without the names the generated code derives from it.
+bool isReservedName(std::string_view name, ExportLanguage language, IdentifierRole role)
 {
     if (language == ExportLanguage::ObjC) {
-        if (among(name, kObjcKeywords))
+        if (among(name, kObjcKeywords) || isObjcMacro(name))
             return true;
         switch (role) {
             case IdentifierRole::Class:
-                return among(name, kObjcClasses);
+                return among(name, kObjcClasses) || amongSorted(name, kObjcPlatformIdentifiers);
             case IdentifierRole::BeanMember:
             case IdentifierRole::CommonParam:
                 return among(name, kObjcObjectMethods);
@@ -167,11 +230,42 @@ bool isReserved(std::string_view name, ExportLanguage language, IdentifierRole r
         case IdentifierRole::CommonParam:
             return name == "Class" || among(name, kJavaCommonLocals);
         case IdentifierRole::Parameter:
-            return among(name, kJavaMethodLocals);
+            return among(name, kJavaMethodLocals) || name.starts_with(kRequestMacroPrefix);
         case IdentifierRole::Method:
             return false;
     }
     return false;
+}
+
+// A name is also reserved when a name the generated code makes of it is: the instance variable
+// "_name" of an Objective-C member, the variable "p_name" of a POST field, and both for a common
+// parameter ("_p_name").
+bool isReserved(std::string_view name, ExportLanguage language, IdentifierRole role)
+{
+    if (isReservedName(name, language, role))
+        return true;
+    const std::string n(name);
+    const bool objc = language == ExportLanguage::ObjC;
+    switch (role) {
+        case IdentifierRole::BeanMember:
+            return objc && isReservedName("_" + n, language, role);
+        case IdentifierRole::CommonParam:
+            return isReservedName("p_" + n, language, role) ||
+                   (objc && (isReservedName("_" + n, language, role) || isReservedName("_p_" + n, language, role)));
+        case IdentifierRole::Parameter:
+            return isReservedName("p_" + n, language, role);
+        case IdentifierRole::Class:
+        case IdentifierRole::Method:
+            return false;
+    }
+    return false;
+}
+
+// Names reserved by their start, which no "_" behind can free.
+bool hasReservedPrefix(std::string_view name, ExportLanguage language, IdentifierRole role)
+{
+    return name.starts_with(kRequestMacroPrefix) &&
+           (language == ExportLanguage::ObjC || role == IdentifierRole::Parameter);
 }
 
 // The length of the UTF-8 sequence starting with this byte (1 for a stray byte).
@@ -275,7 +369,7 @@ std::string identifier(std::string_view name, ExportLanguage language, Identifie
         out.push_back('_');
         i += std::min(sequenceLength(static_cast<unsigned char>(c)), name.size() - i);
     }
-    if (out.empty() || (out.front() >= '0' && out.front() <= '9'))
+    if (out.empty() || (out.front() >= '0' && out.front() <= '9') || hasReservedPrefix(out, language, role))
         out.insert(out.begin(), '_');
     while (isReserved(out, language, role))
         out.push_back('_');

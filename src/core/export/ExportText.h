@@ -23,13 +23,21 @@ enum class IdentifierRole { Class, BeanMember, CommonParam, Parameter, Method };
 namespace exporttext {
 
 // True when the text is an ASCII identifier ([A-Za-z_][A-Za-z0-9_]*) that is no keyword or
-// reserved name of the language in that role.
+// reserved name of the language in that role. Reserved are, per language: every object-like
+// macro of the platform headers (Objective-C, ObjcPlatformNames.inc) and of the generated code,
+// including every name that starts with "kRequest_" (the request macros, one per Api); for a
+// class also the classes, types, functions and constants those headers declare and the
+// classes the generated code names; for the other roles the names the generated code uses
+// where such a name stands (the locals and classes a method body names, the methods every
+// object has). A name is also reserved when a name made from it is: the instance variable
+// "_name" of an Objective-C member, the variable "p_name" of a POST field.
 bool isValidIdentifier(std::string_view name, ExportLanguage language, IdentifierRole role);
 
 // A valid name is returned as it is. Otherwise every character outside [A-Za-z0-9_] becomes
-// "_" (one per character), a leading digit gets a "_" in front, an empty name becomes "_",
-// and a keyword or reserved name gets a "_" behind; so "first-name" -> "first_name",
-// "2fa" -> "_2fa", "café" -> "caf_", "default" -> "default_" (Java).
+// "_" (one per character), a leading digit or "kRequest_" gets a "_" in front, an empty name
+// becomes "_", and a keyword or reserved name gets a "_" behind; so "first-name" ->
+// "first_name", "2fa" -> "_2fa", "café" -> "caf_", "default" -> "default_" (Java), "errno" ->
+// "errno_" (Objective-C).
 std::string identifier(std::string_view name, ExportLanguage language, IdentifierRole role);
 
 // The text of a string literal (without the quotes): backslash, quote and control characters

@@ -105,10 +105,8 @@ public:
     // ---- The same without writing: the files, with paths below the destination folder.
 
     static void planBeans(ExportFiles& files, const BeanList& beans, const QEProject& project, int platform);
+    // Every Api of the list is exported; one without parameters gets a method without them.
     static void planApis(ExportFiles& files, const ApiList& apis, const QEProject& project, int platform);
-    // Whether an Api takes part in the API export: its selected group has a GET parameter or
-    // a POST field.
-    static bool isExportedApi(const QEApi& api);
 };
 
 }  // namespace vantor

@@ -8,6 +8,7 @@
 #include "export/QEExportEngine.h"
 #include "runtime/Log.h"
 #include "util/Format.h"
+#include "util/UrlAddress.h"
 
 namespace vantor {
 
@@ -29,30 +30,43 @@ std::string upper(std::string_view text)
     return out;
 }
 
-// Where an Api's requests go, as the export sees its url: the project's base URL exactly
-// ("${PROJECT_BASEURL}" in any letter case), the base URL followed by more (a url starting
-// with it, as most urls do: "${PROJECT_BASEURL}/users?"), or a url of its own, in which every
-// "${PROJECT_BASEURL}" is still the base URL as in the request builder.
+// Where an Api's requests go, as the run builds the address: its url with every
+// "${PROJECT_BASEURL}" replaced by the project's base URL, joined with its path by
+// urladdress::joinPath. A url that starts with the placeholder (in any letter case, as users
+// write it) keeps the base URL apart, so the generated code can use its constant; `rest` is
+// what follows the base URL in the url. Escaping and the query come at run time, in the
+// generated request code, which follows the run's rules for them.
 struct ApiAddress {
-    enum class Kind { BaseUrl, BaseUrlAndMore, Own } kind;
-    std::string rest;  // BaseUrlAndMore: what follows the base URL, path included; Own: the address
+    bool fromBaseUrl = false;
+    std::string rest;
+    std::string path;
+    // The whole address: the base URL (when fromBaseUrl) and rest, joined with path.
+    std::string full;
 };
 
-ApiAddress apiAddress(const QEApi& api, const QEProject* project)
+std::string withBaseUrl(std::string text, const std::string& baseUrl)
+{
+    for (std::size_t at = text.find(kBaseUrlPlaceholder); at != std::string::npos;
+         at = text.find(kBaseUrlPlaceholder, at + baseUrl.size()))
+        text.replace(at, kBaseUrlPlaceholder.size(), baseUrl);
+    return text;
+}
+
+ApiAddress apiAddress(const QEApi& api)
 {
     const std::string url = api.url().value_or("");
-    const std::string u = upper(url);
-    if (u == kBaseUrlPlaceholder)
-        return api.path().empty() ? ApiAddress{ApiAddress::Kind::BaseUrl, {}}
-                                  : ApiAddress{ApiAddress::Kind::BaseUrlAndMore, api.path()};
-    if (u.starts_with(kBaseUrlPlaceholder))
-        return {ApiAddress::Kind::BaseUrlAndMore, url.substr(kBaseUrlPlaceholder.size()) + api.path()};
-    std::string own = url;
-    const std::string baseUrl = project ? project->baseUrl() : std::string();
-    for (std::size_t at = own.find(kBaseUrlPlaceholder); at != std::string::npos;
-         at = own.find(kBaseUrlPlaceholder, at + baseUrl.size()))
-        own.replace(at, kBaseUrlPlaceholder.size(), baseUrl);
-    return {ApiAddress::Kind::Own, own + api.path()};
+    const std::string baseUrl = api.project() ? api.project()->baseUrl() : std::string();
+    ApiAddress a;
+    a.path = api.path();
+    if (upper(url).starts_with(kBaseUrlPlaceholder)) {
+        a.fromBaseUrl = true;
+        a.rest = withBaseUrl(url.substr(kBaseUrlPlaceholder.size()), baseUrl);
+        a.full = urladdress::joinPath(baseUrl + a.rest, a.path);
+    } else {
+        a.rest = withBaseUrl(url, baseUrl);
+        a.full = urladdress::joinPath(a.rest, a.path);
+    }
+    return a;
 }
 
 const QEParam* groupParam(const QEParamGroup& group, const ExportParam& p)
@@ -107,6 +121,12 @@ std::string javaDemoValue(const QEParamGroup& group, const ExportParam& p)
     return format("\"%@\"", javaLiteral(value->paramValue()));
 }
 
+// The two dictionaries a wrapper method fills. They keep their keys in the order they are set,
+// so the query and the form list the parameters in the Api's order, as a run does.
+constexpr const char* kObjcParamDictionaries =
+    "\n\tNSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
+    "*postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];\n";
+
 std::string objcComment(std::string_view text)
 {
     return objcBlockComment(text, "\n\t\t");
@@ -152,13 +172,10 @@ CommonParamTexts iOSCommon(const QEProject& project, const std::vector<ExportPar
     t.varDecalre += "}\n";
     t.deallocDeclare += "\n\t[super dealloc];\n}";
     t.declare = "-(NSDictionary*)commonParams";
-    t.implement = format(
-        "%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare,
-        "\n\tNSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
-        "*postDatas = [NSMutableDictionary dictionaryWithCapacity:5];\n",
-        getBody, postBody,
-        "\treturn [NSDictionary dictionaryWithObjectsAndKeys:getParams, @\"getParams\", postDatas, @\"postDatas\", "
-        "nil];");
+    t.implement =
+        format("%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare, kObjcParamDictionaries, getBody, postBody,
+               "\treturn [NSDictionary dictionaryWithObjectsAndKeys:getParams, @\"getParams\", postDatas, "
+               "@\"postDatas\", nil];");
     return t;
 }
 
@@ -198,11 +215,12 @@ ApiMethodTexts iOSWrapper(const ApiExport& e)
         t.comment += paramCommentLine(p, false);
     }
     t.comment += "*/";
-    t.implement = format(
-        "%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare,
-        "\n\tNSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];\n\tNSMutableDictionary "
-        "*postDatas = [NSMutableDictionary dictionaryWithCapacity:5];\n",
-        getBody, postBody, "\treturn [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];");
+    // The common POST data go with every POST request, as in a run, whether or not the method
+    // takes POST fields of its own.
+    t.implement =
+        format("%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare, kObjcParamDictionaries, getBody, postBody,
+               format("\treturn [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:%@];",
+                      e.post ? "YES" : "NO"));
     return t;
 }
 
@@ -231,7 +249,8 @@ ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
         t.comment += paramCommentLine(p, false);
     }
     t.comment += "*/";
-    t.declare += "delegate:(id)delegate";
+    // Without parameters the delegate is the first argument: "pingDelegate:", like "loginWithName:".
+    t.declare += e.params.empty() ? "Delegate:(id)delegate" : "delegate:(id)delegate";
     call += "];";
 
     // The demo calls put each group's values straight in; a parameter the group lacks is nil.
@@ -251,32 +270,31 @@ ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
             else
                 selfCall += format("p_%@:%@ ", p.name, value);
         }
-        selfCall += "delegate:delegate]";
+        selfCall += e.params.empty() ? "Delegate:delegate]" : "delegate:delegate]";
         t.demoCalls.push_back(fillTemplate(
             demoTemplate,
             {{"$$Api.groupName", format("@\"%@\"", objcLiteral(group->name()))}, {"$$Api.callerbody", selfCall}}));
     }
 
     const std::string requestName = format("kRequest_%@", e.macro);
-    const ApiAddress address = apiAddress(api, api.project());
-    const std::string baseUrl = api.project() ? api.project()->baseUrl() : std::string();
-    std::string url;
-    switch (address.kind) {
-        case ApiAddress::Kind::BaseUrl:
-            url = "kProjectBaseUrl";
-            break;
-        case ApiAddress::Kind::BaseUrlAndMore:
-            url = format("@\"%@%@\"", objcLiteral(baseUrl), objcLiteral(address.rest));
-            break;
-        case ApiAddress::Kind::Own:
-            url = format("@\"%@\"", objcLiteral(address.rest));
-            break;
+    const ApiAddress address = apiAddress(api);
+    const std::string url = address.fromBaseUrl && address.rest.empty() && address.path.empty()
+                                ? std::string("kProjectBaseUrl")
+                                : format("@\"%@\"", objcLiteral(address.full));
+    // No nil here: GNUstep defines it as ((id)0), which a parameter named "id" (a common name)
+    // would turn into nonsense. NULL ends the list as well.
+    std::string headers = "[NSArray array]";
+    if (!e.headers.empty()) {
+        headers = "[NSArray arrayWithObjects:";
+        for (const auto& [name, value] : e.headers)
+            headers += format("@\"%@\", @\"%@\", ", objcLiteral(name), objcLiteral(value));
+        headers += "NULL]";
     }
-    t.implement = format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
-                         format("\treturn [VantorCaller requestWithName:%@ baseUrl:%@ getParams:[wrapper "
-                                "objectForKey:@\"getParams\"] postDatas:[wrapper objectForKey:@\"postDatas\"] "
-                                "delegate:delegate];",
-                                requestName, url));
+    t.implement = format(
+        "%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+        format("\treturn [VantorCaller requestWithName:%@ baseUrl:%@ method:@\"%@\" headers:%@ getParams:[wrapper "
+               "objectForKey:@\"getParams\"] postDatas:[wrapper objectForKey:@\"postDatas\"] delegate:delegate];",
+               requestName, url, e.post ? "POST" : "GET", headers));
     return t;
 }
 
@@ -328,8 +346,8 @@ CommonParamTexts javaCommon(const QEProject& project, const std::vector<ExportPa
     std::string implement =
         "public HashMap<String, Object> wrapCommonParamsWithParams(ArrayList<BasicNameValuePair> getParams, "
         "MultipartEntity postEntity)  throws UnsupportedEncodingException{\n\t     ArrayList<BasicNameValuePair> "
-        "commonGetParams = new ArrayList<BasicNameValuePair>();     \n\n$$common_assigns     "
-        "\n\n\tcommonGetParams.addAll(getParams);     \n\n\tHashMap<String, Object> commonParams = new "
+        "commonGetParams = new ArrayList<BasicNameValuePair>(getParams);     \n\n$$common_assigns     "
+        "\n\n\tHashMap<String, Object> commonParams = new "
         "HashMap<String, Object>();     \n\tcommonParams.put(\"getParams\", commonGetParams);     "
         "\n\tcommonParams.put(\"postEntity\", postEntity);     \n\n\treturn commonParams;\n}\n";
     // The placeholder is matched without regard to letter case.
@@ -408,26 +426,30 @@ ApiMethodTexts javaCaller(const ApiExport& e)
     call += ");";
 
     const std::string requestName = format("kRequest_%@", e.macro);
-    const ApiAddress address = apiAddress(api, api.project());
+    // The base URL is the constant of the class, joined with the rest at run time by the rule
+    // a run uses; any other address is known now.
+    const ApiAddress address = apiAddress(api);
     std::string url;
-    switch (address.kind) {
-        case ApiAddress::Kind::BaseUrl:
-            url = "kProjectBaseUrl";
-            break;
-        case ApiAddress::Kind::BaseUrlAndMore:
-            url = format("kProjectBaseUrl + \"%@\"", javaLiteral(address.rest));
-            break;
-        case ApiAddress::Kind::Own:
-            url = format("\"%@\"", javaLiteral(address.rest));
-            break;
+    if (!address.fromBaseUrl)
+        url = format("\"%@\"", javaLiteral(address.full));
+    else {
+        url = address.rest.empty() ? "kProjectBaseUrl" : format("kProjectBaseUrl + \"%@\"", javaLiteral(address.rest));
+        if (!address.path.empty())
+            url = format("vantorJoinPath(%@, \"%@\")", url, javaLiteral(address.path));
     }
-    const auto& group = api.selectedParamGroup();
-    const char* method = group && !group->postDatas().empty() ? "POST" : "GET";
+    std::string headers = "null";
+    if (!e.headers.empty()) {
+        headers = "new String[] {";
+        for (std::size_t i = 0; i < e.headers.size(); ++i)
+            headers += format("%@\"%@\", \"%@\"", i ? ", " : "", javaLiteral(e.headers[i].first),
+                              javaLiteral(e.headers[i].second));
+        headers += "}";
+    }
     t.implement =
         format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
                format("\treturn this.callApi(%@, %@, wrapper.get(\"getParams\"), wrapper.get(\"postEntity\"), "
-                      "\"%@\");",
-                      requestName, url, method));
+                      "\"%@\", %@);",
+                      requestName, url, e.post ? "POST" : "GET", headers));
     return t;
 }
 
@@ -477,25 +499,10 @@ ApiExport soleExport(const QEApi& api, ExportLanguage language)
     const auto common = project ? exportnaming::commonParams(*project, language) : std::vector<ExportParam>{};
     // apiExports wants shared pointers; the Api is only read, so an aliasing pointer will do.
     const std::shared_ptr<QEApi> alias(std::shared_ptr<QEApi>(), const_cast<QEApi*>(&api));
-    auto exports = exportnaming::apiExports({alias}, common, language);
-    if (!exports.empty())
-        return exports.front();
-    ApiExport e;
-    e.api = &api;
-    e.params = exportnaming::methodParams(api, language);
-    e.method =
-        identifier(api.exportPrefix().empty() ? api.name() : api.exportPrefix(), language, IdentifierRole::Method);
-    e.macro = identifier(api.macroName().empty() ? api.name() : api.macroName(), language, IdentifierRole::Method);
-    return e;
+    return exportnaming::apiExports({alias}, common, language).front();
 }
 
 }  // namespace
-
-bool QEExportEngine::isExportedApi(const QEApi& api)
-{
-    const auto& group = api.selectedParamGroup();
-    return group && (!group->getParams().empty() || !group->postDatas().empty());
-}
 
 CommonParamTexts QEExportEngine::iOSCommonParamsForProject(const QEProject& project)
 {

@@ -43,12 +43,13 @@ TEST_F(ApiExportTest, ObjectiveCWrapperAndCallerDeclarations)
     const ApiMethodTexts wrapper = QEExportEngine::iOSWrapperMethodForApi(*get);
     EXPECT_EQ(wrapper.declare, "-(NSDictionary*)loginWithName:(NSString*)name pwd:(NSString*)pwd ");
     EXPECT_EQ(wrapper.comment, "/*\n\tApi:login, \n\t@param GET  name \n\t@param GET  pwd \n*/");
-    EXPECT_NE(wrapper.implement.find("{\n\tNSMutableDictionary *getParams = [NSMutableDictionary "
+    // The dictionaries keep the parameters' order; a GET request gets no common POST data.
+    EXPECT_NE(wrapper.implement.find("{\n\tNSMutableDictionary *getParams = [VantorOrderedDictionary "
                                      "dictionaryWithCapacity:5];\n\tNSMutableDictionary *postDatas = "
-                                     "[NSMutableDictionary dictionaryWithCapacity:5];\n\n\n\tif (name) [getParams "
+                                     "[VantorOrderedDictionary dictionaryWithCapacity:5];\n\n\n\tif (name) [getParams "
                                      "setObject:name forKey:@\"name\"];\n\tif (pwd) [getParams setObject:pwd "
                                      "forKey:@\"pwd\"];\n\t\n\n\treturn [self wrapCommonParamsWithGetParams:getParams "
-                                     "postDatas:postDatas];\n}"),
+                                     "postDatas:postDatas post:NO];\n}"),
               std::string::npos)
         << wrapper.implement;
     const ApiMethodTexts caller = QEExportEngine::iOSCallerMethodForApi(*get);
@@ -56,7 +57,8 @@ TEST_F(ApiExportTest, ObjectiveCWrapperAndCallerDeclarations)
               "-(ASIFormDataRequest*)loginWithName:(NSString*)name pwd:(NSString*)pwd delegate:(id)delegate");
     EXPECT_NE(caller.implement.find("NSDictionary *wrapper = [_vantorWrapper loginWithName:name pwd:pwd ];"),
               std::string::npos);
-    EXPECT_NE(caller.implement.find("requestWithName:kRequest_LOGIN baseUrl:kProjectBaseUrl getParams:"),
+    EXPECT_NE(caller.implement.find("requestWithName:kRequest_LOGIN baseUrl:kProjectBaseUrl method:@\"GET\" "
+                                    "headers:[NSArray array] getParams:"),
               std::string::npos)
         << caller.implement;
 
@@ -100,7 +102,9 @@ TEST_F(ApiExportTest, DemoValuesFilesAndMissingParameters)
     EXPECT_EQ(java.demoCalls[1],
               "if (apiName.equals(\"upload\") && groupName.equals(\"G2\")) {\n\t\treturn "
               "this.upload(null, new File(\"README\"));\n\t}");
-    EXPECT_NE(java.implement.find("this.callApi(kRequest_UP, kProjectBaseUrl + \"/user\","), std::string::npos);
+    EXPECT_NE(java.implement.find("this.callApi(kRequest_UP, vantorJoinPath(kProjectBaseUrl, \"/user\"),"),
+              std::string::npos)
+        << java.implement;
 }
 
 TEST_F(ApiExportTest, WhichApisAndParametersAreExported)
@@ -114,29 +118,40 @@ TEST_F(ApiExportTest, WhichApisAndParametersAreExported)
                             {exportGroup("G", {exportParam("token", "t", false)})});
     auto empty = exportApi(*project, "empty", "empty", "EMPTY", "${PROJECT_BASEURL}", "",
                            {exportGroup("Selected", {}), exportGroup("Other", {exportParam("a", "1", false)})});
-    EXPECT_TRUE(QEExportEngine::isExportedApi(*login));
-    EXPECT_TRUE(QEExportEngine::isExportedApi(*common));
-    EXPECT_FALSE(QEExportEngine::isExportedApi(*empty));
+    // An Api whose selected group is empty gets methods without parameters.
+    EXPECT_EQ(QEExportEngine::iOSWrapperMethodForApi(*empty).declare, "-(NSDictionary*)empty");
+    EXPECT_EQ(QEExportEngine::iOSCallerMethodForApi(*empty).declare,
+              "-(ASIFormDataRequest*)emptyDelegate:(id)delegate");
+    EXPECT_EQ(QEExportEngine::iOSCallerMethodForApi(*empty).demoCalls.at(1),
+              "if ([apiName isEqualToString:@\"empty\"] && [groupName isEqualToString:@\"Other\"]) {\n\t\treturn "
+              "[self emptyDelegate:delegate];\n\t}");
+    EXPECT_EQ(QEExportEngine::javaWrapperMethodForApi(*empty).declare, "public HashMap<String, Object> empty()");
+    EXPECT_EQ(QEExportEngine::javaCallerMethodForApi(*empty).declare,
+              "public HttpResponse empty() throws UnsupportedEncodingException");
 
     // The POST field is also a common one: the method takes only name, yet it stays a POST.
     const ApiMethodTexts wrapper = QEExportEngine::javaWrapperMethodForApi(*login);
     EXPECT_EQ(wrapper.declare, "public HashMap<String, Object> login(String name)");
     const ApiMethodTexts caller = QEExportEngine::javaCallerMethodForApi(*login);
     EXPECT_NE(caller.implement.find("HashMap<String, Object> wrapper = vantorWrapper.login(name);"), std::string::npos);
-    EXPECT_NE(caller.implement.find(", \"POST\");"), std::string::npos) << caller.implement;
+    EXPECT_NE(caller.implement.find(", \"POST\", null);"), std::string::npos) << caller.implement;
+    EXPECT_NE(QEExportEngine::iOSWrapperMethodForApi(*login).implement.find("postDatas:postDatas post:YES];"),
+              std::string::npos);
+    EXPECT_NE(QEExportEngine::iOSCallerMethodForApi(*login).implement.find(" method:@\"POST\" "), std::string::npos);
     // A parameter the project sends in common is no method parameter, but the Api still counts.
     EXPECT_EQ(QEExportEngine::iOSWrapperMethodForApi(*common).declare, "-(NSDictionary*)me");
 
     ASSERT_TRUE(QEExportEngine::iOSExportApis({login, common, empty}, *project, dir.path().string()));
     const std::string callerH = file("Shop/iOS/api/VantorCaller.h");
     EXPECT_NE(callerH.find("#define kProjectBaseUrl @\"https://b.example.com\"\n\n#define kRequest_LOGIN "
-                           "@\"login\"\n#define kRequest_ME @\"me\"\n"),
+                           "@\"login\"\n#define kRequest_ME @\"me\"\n#define kRequest_EMPTY @\"empty\"\n"),
               std::string::npos)
         << callerH;
-    EXPECT_EQ(callerH.find("EMPTY"), std::string::npos);
     const std::string demoList = file("Shop/iOS/api/VantorDemoList.plist");
     EXPECT_NE(demoList.find("<string>login</string>"), std::string::npos);
-    EXPECT_EQ(demoList.find("<string>empty</string>"), std::string::npos);
+    EXPECT_NE(demoList.find("<string>empty</string>\n\t\t<key>groupName</key>\n\t\t<string>Selected</string>"),
+              std::string::npos)
+        << demoList;
     for (const char* name : {"VantorWrapper.h", "VantorWrapper.m", "VantorCaller.h", "VantorCaller.m"})
         EXPECT_TRUE(fs::exists(dir.path() / "Shop/iOS/api" / name)) << name;
 

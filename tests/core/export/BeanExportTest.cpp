@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "ExportFixtures.h"
 #include "TempDir.h"
@@ -189,4 +191,49 @@ TEST_F(BeanExportTest, RenamedMembersKeepTheirJsonKeys)
     EXPECT_NE(java.find("String first_name;\t\t\t//JSON key \"first-name\"\n"), std::string::npos) << java;
     EXPECT_NE(java.find("Number default_;\t\t\t//JSON key \"default\"\n"), std::string::npos) << java;
     EXPECT_NE(java.find("public class user_info {"), std::string::npos);
+}
+
+TEST_F(BeanExportTest, TheBeanListHoldsEveryJsonKeyAsAPlistReaderReadsIt)
+{
+    // JSON keys may hold any character: controls (XML holds none but tab and line breaks, and a
+    // reader turns a raw carriage return into a line feed), NUL, the noncharacter U+FFFF, markup.
+    const std::vector<std::pair<std::string, std::string>> keys{
+        {"a\x01"
+         "b",
+         "a\x01"
+         "b"},
+        {std::string("nul\0after", 9),
+         "nul\xEF\xBF\xBD"
+         "after"},
+        {"cr\rlf\ntab\tesc\x1B", "cr\rlf\ntab\tesc\x1B"},
+        {"<&>\"'", "<&>\"'"},
+        {"non\xEF\xBF\xBF"
+         "char",
+         "non\xEF\xBF\xBD"
+         "char"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    std::vector<std::shared_ptr<QEProperty>> properties;
+    for (const auto& key : keys)
+        properties.push_back(exportProperty(key.first, "String"));
+    auto bean = exportBean(*project, "Keys", properties);
+    bean->setName("Keys \x02 of a response");
+    ASSERT_TRUE(QEExportEngine::exportBeans({bean}, *project, dir.path().string(), QEExportEngine::kPlatformIOS));
+
+    const std::string xml = file("Shop/iOS/beans/VantorBeanList.plist");
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    ASSERT_TRUE(root) << xml;
+    const std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    const auto text = [](plist_t node) {
+        std::uint64_t length = 0;
+        const char* bytes = node ? plist_get_string_ptr(node, &length) : nullptr;
+        return bytes ? std::string(bytes, length) : std::string("(none)");
+    };
+    plist_t entry = plist_array_get_item(root, 0);
+    EXPECT_EQ(text(plist_dict_get_item(entry, "name")), "Keys \x02 of a response");
+    plist_t list = plist_dict_get_item(entry, "properties");
+    ASSERT_EQ(plist_array_get_size(list), keys.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(text(plist_dict_get_item(plist_array_get_item(list, i), "name")), keys[i].second) << i;
 }

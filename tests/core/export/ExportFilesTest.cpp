@@ -112,3 +112,17 @@ TEST(ExportFiles, ProjectAndBeanNamesCannotLeadOutsideTheDestination)
     EXPECT_TRUE(fs::exists(dest / "__/JAVA/com/vantor/beans/_________evil.java"));
     EXPECT_EQ(filesBelow(dir.path()).size(), result.written.size());
 }
+
+TEST(ExportFiles, ANameAsLongAsTheFileSystemTakesIsWritten)
+{
+    TempDir dir;
+    const fs::path dest = dir.path() / "dest";
+    // NAME_MAX (255) for the file itself; its temporary file beside it must fit too.
+    const std::string name = std::string(250, 'B') + ".java";
+    ExportFiles files;
+    files.add("P/" + name, "class");
+    const ExportResult result = writeExportFiles(dest.string(), files);
+    ASSERT_TRUE(result.ok) << (result.errors.empty() ? "" : result.errors.front());
+    EXPECT_EQ(readFile(dest / "P" / name), "class");
+    EXPECT_EQ(filesBelow(dest), std::vector<std::string>{"P/" + name});
+}

@@ -58,6 +58,19 @@ inline std::shared_ptr<QEApi> exportApi(QEProject& project, const std::string& n
     return api;
 }
 
+// Adds headers to an Api, in order.
+inline void exportHeaders(QEApi& api, const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    HeaderList list;
+    for (const auto& [name, value] : headers) {
+        auto header = std::make_shared<QEApiHeader>();
+        header->setHeaderKey(name);
+        header->setHeaderValue(value);
+        list.push_back(header);
+    }
+    api.insertApiHeaders(list);
+}
+
 inline std::shared_ptr<QEProperty> exportProperty(const std::string& fieldName, const std::string& type,
                                                   const std::string& beanName = {},
                                                   const std::string& defaultValue = {}, const std::string& comment = {})

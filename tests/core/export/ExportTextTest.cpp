@@ -47,6 +47,31 @@ TEST(ExportText, IdentifiersKeepValidNamesAndMakeTheOthersValid)
         {"postEntity", java, IdentifierRole::Parameter, "postEntity_"},
         {"getParams", java, IdentifierRole::CommonParam, "getParams_"},
         {"a$b", java, member, "a_b"},
+        // Names the platform headers define as macros, and the names made from them.
+        {"errno", objc, member, "errno_"},
+        {"EOF", objc, member, "EOF_"},
+        {"INFINITY", objc, member, "INFINITY_"},
+        {"stdin", objc, member, "stdin_"},
+        {"errno", java, member, "errno"},
+        {"LP64", objc, member, "LP64_"},  // its instance variable _LP64 is predefined
+        {"cmd", objc, member, "cmd_"},    // its instance variable _cmd is the selector
+        {"errno", objc, IdentifierRole::Method, "errno_"},
+        {"printf", objc, IdentifierRole::Class, "printf_"},
+        {"NSRange", objc, IdentifierRole::Class, "NSRange_"},
+        {"printf", objc, member, "printf"},  // a property does not redeclare the function
+        // Names the generated code uses.
+        {"kProjectBaseUrl", objc, member, "kProjectBaseUrl_"},
+        {"kRequest_login", objc, member, "_kRequest_login"},  // every request macro starts so
+        {"kRequest_login", java, IdentifierRole::Parameter, "_kRequest_login"},
+        {"kRequest_login", java, member, "kRequest_login"},
+        {"kProjectBaseUrl", java, IdentifierRole::Parameter, "kProjectBaseUrl_"},
+        {"NSDictionary", objc, IdentifierRole::Parameter, "NSDictionary_"},
+        {"_vantorWrapper", objc, IdentifierRole::Parameter, "_vantorWrapper_"},
+        {"VantorCaller", objc, IdentifierRole::Parameter, "VantorCaller_"},
+        {"vantorWrapper", java, IdentifierRole::Parameter, "vantorWrapper_"},
+        {"HTTP", java, IdentifierRole::Parameter, "HTTP_"},
+        {"Charset", java, IdentifierRole::CommonParam, "Charset_"},
+        {"VantorOrderedDictionary", objc, IdentifierRole::Class, "VantorOrderedDictionary_"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(identifier(c.name, c.language, c.role), c.expected) << c.name;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ExportFixtures.h"
+#include "ExportedClients.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "export/QEExportEngine.h"
@@ -20,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string classPath()
-{
-    std::string path;
-    for (const char* jar : {"httpclient", "httpcore", "httpmime", "commons-logging", "commons-codec"}) {
-        if (!path.empty())
-            path += ":";
-        path += std::string("/usr/share/java/") + jar + ".jar";
-    }
-    return path;
-}
-
 // Exports the project for Java into dir/out and compiles every source of the tree (and the
 // extra sources) into dir/classes.
 void exportAndCompile(const QEProject& project, const fs::path& dir, const std::vector<fs::path>& extra = {})
@@ -41,7 +31,7 @@ void exportAndCompile(const QEProject& project, const fs::path& dir, const std::
     ASSERT_TRUE(result.ok) << (result.errors.empty() ? "" : result.errors.front());
     fs::create_directories(dir / "classes");
     std::string command = "cd " + shellQuote(dir.string()) + " && javac -encoding UTF-8 -nowarn -Xlint:none -cp " +
-                          shellQuote(classPath()) + " -d classes $(find out -name '*.java' | sort)";
+                          shellQuote(javaClassPath()) + " -d classes $(find out -name '*.java' | sort)";
     for (const auto& source : extra)
         command += " " + shellQuote(source.string());
     const auto compile = runCommand(command);
@@ -66,7 +56,8 @@ TEST(JavaExport, CallerSendsTheGetParametersAndMultipartFieldsTheServerExpects)
             query = req.target.substr(q + 1);
         const std::map<std::string, std::string> expected{
             {"caption", "hello w\xC3\xB6rld & more"}, {"avatar", "PNG\x01\x02 file=photo.png"}, {"device", "phone"}};
-        if (query != "token=t0k&user=4+2%26x")
+        // The method's own parameters first, then the common ones, each escaped as a run does.
+        if (query != "user=4%202%26x&token=t0k")
             problem = "query " + query;
         else if (fields != expected)
             problem = "fields differ: " + std::to_string(fields.size()) + " fields, caption=" + fields["caption"] +
@@ -96,7 +87,7 @@ public class Driver {
 )");
     exportAndCompile(*project, dir.path(), {dir.path() / "Driver.java"});
     const auto run = runCommand("cd " + shellQuote(dir.path().string()) + " && java -cp " +
-                                shellQuote("classes:" + classPath()) + " Driver photo.png");
+                                shellQuote("classes:" + javaClassPath()) + " Driver photo.png");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "200 accepted\n") << problem;
     ASSERT_EQ(server.requestCount(), 1u);

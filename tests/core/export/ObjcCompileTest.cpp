@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ExportFixtures.h"
+#include "ExportedClients.h"
 #include "TempDir.h"
 #include "export/QEExportEngine.h"
 #include "json/JsonReader.h"
@@ -26,10 +27,12 @@ namespace {
 const char* kRequestStubHeader = R"(#import <Foundation/Foundation.h>
 @interface ASIFormDataRequest : NSObject
 {
-	NSURL *_url; NSString *_method; NSMutableDictionary *_posted; id _delegate; NSDictionary *_userInfo; BOOL _started;
+	NSURL *_url; NSString *_method; NSMutableDictionary *_posted; NSMutableArray *_headers; id _delegate;
+	NSDictionary *_userInfo; BOOL _started;
 }
 + (id)requestWithURL:(NSURL *)url;
 - (void)setRequestMethod:(NSString *)method;
+- (void)addRequestHeader:(NSString *)header value:(NSString *)value;
 - (void)setPostValue:(id)value forKey:(NSString *)key;
 - (void)setData:(NSData *)data forKey:(NSString *)key;
 - (void)setDelegate:(id)delegate;
@@ -46,9 +49,14 @@ const char* kRequestStubImplementation = R"(#import "ASIFormDataRequest.h"
 	ASIFormDataRequest *r = [[[self alloc] init] autorelease];
 	r->_url = [url retain];
 	r->_posted = [[NSMutableDictionary alloc] init];
+	r->_headers = [[NSMutableArray alloc] init];
 	return r;
 }
 - (void)setRequestMethod:(NSString *)method { [_method release]; _method = [method copy]; }
+- (void)addRequestHeader:(NSString *)header value:(NSString *)value
+{
+	[_headers addObject:[NSString stringWithFormat:@"%@: %@", header, value]];
+}
 - (void)setPostValue:(id)value forKey:(NSString *)key { [_posted setObject:value forKey:key]; }
 - (void)setData:(NSData *)data forKey:(NSString *)key
 {
@@ -65,9 +73,15 @@ const char* kRequestStubImplementation = R"(#import "ASIFormDataRequest.h"
 	NSUInteger i;
 	for (i = 0; i < [keys count]; i++)
 		[s appendFormat:@" %@=%@", [keys objectAtIndex:i], [_posted objectForKey:[keys objectAtIndex:i]]];
+	for (i = 0; i < [_headers count]; i++)
+		[s appendFormat:@" [%@]", [_headers objectAtIndex:i]];
 	return s;
 }
-- (void)dealloc { [_url release]; [_method release]; [_posted release]; [_userInfo release]; [super dealloc]; }
+- (void)dealloc
+{
+	[_url release]; [_method release]; [_posted release]; [_headers release]; [_userInfo release];
+	[super dealloc];
+}
 @end
 )";
 
@@ -150,16 +164,6 @@ void expectMappedMembersKept(const JsonValue& in, const JsonValue& out, const QE
             EXPECT_TRUE(sameJson(*value, *back)) << where << "/" << key;
         }
     }
-}
-
-std::string objcCompileCommand(const fs::path& dir, const std::vector<fs::path>& includes, const std::string& output)
-{
-    std::string command = "cd " + shellQuote(dir.string()) +
-                          " && gcc -x objective-c $(gnustep-config --objc-flags) -Werror -Wno-unused-variable";
-    for (const auto& include : includes)
-        command += " -I" + shellQuote(include.string());
-    command += " $(find . -name '*.m' | sort) -o " + shellQuote(output) + " $(gnustep-config --base-libs)";
-    return command;
 }
 
 struct RoundTripCase {
@@ -257,18 +261,27 @@ int main(int argc, const char **argv)
     std::getline(lines, login);
     std::getline(lines, demo);
     std::getline(lines, status);
+    // The method's own parameters in their order, then the common ones, as a run sends them.
     EXPECT_EQ(users.substr(0, users.find(" delegate=")),
-              "GET https://api.example.com/v1/users?app_version=2.0&page=3&per_page=a%26b name=users started=1");
+              "GET https://api.example.com/v1/users?page=3&per_page=a%26b&app_version=2.0 name=users started=1");
     EXPECT_NE(users.find(" delegate=<VantorCaller"), std::string::npos) << users;
     EXPECT_EQ(login,
               "POST https://api.example.com/v1/login?app_version=2.0 name=login started=1 delegate=(null) "
               "device_id=dev 1 password=p w username=ada");
-    // The demo sets the common parameters to their values in the project.
-    EXPECT_EQ(demo,
-              "GET https://api.example.com/v1/user?app_version=1.0.0&id=2&platform=linux name=user started=1 "
-              "delegate=(null)");
-    // An Api without parameters is not exported, so the demo knows no group of it.
-    EXPECT_EQ(status, "no status");
+    // The demo sets the common parameters to their values in the project: the address is the
+    // one a run of the Api sends.
+    std::shared_ptr<QEApi> user;
+    for (const auto& api : project->apis()->allChildren())
+        if (api->name() == "user")
+            user = api;
+    ASSERT_TRUE(user);
+    for (const auto& group : user->paramGroups())
+        if (group->name() == "Group_1")
+            user->setSelectedParamGroup(group);
+    EXPECT_EQ(*user->requestUrlString(), "https://api.example.com/v1/user?id=2&app_version=1.0.0&platform=linux");
+    EXPECT_EQ(demo, "GET " + *user->requestUrlString() + " name=user started=1 delegate=(null)");
+    // An Api without parameters is exported too.
+    EXPECT_EQ(status, "status");
 }
 
 TEST(ObjcExport, AwkwardNamesAndValuesCompileAndKeepTheirJsonKeys)
@@ -324,12 +337,17 @@ int main(int argc, const char **argv)
     const auto calls = runCommand("(" + shellQuote(binary) + " roundtrip 2>/dev/null)");
     ASSERT_EQ(calls.status, 0) << calls.output;
     // The demo passes each group's values, nil where a group lacks a parameter, and the common
-    // POST field named like a Java keyword still goes out under its key. (The base URL holds a
-    // quote and a backslash, so no NSURL is made of it.)
+    // POST field named like a Java keyword still goes out under its key. The quote and the
+    // backslash of the base URL are escaped, as a run escapes them.
     std::istringstream lines(calls.output);
     std::string first, sparse;
     std::getline(lines, first);
     std::getline(lines, sparse);
-    EXPECT_EQ(first, "POST (null) name=get-user started=1 delegate=(null) class=c new=n x=2");
-    EXPECT_EQ(sparse, "POST (null) name=get-user started=1 delegate=(null) class=c x=3");
+    EXPECT_EQ(
+        first,
+        "POST https://x.example.com/%22quoted%22%5Cpath/users/me?first-name=a%5Cb&delegate=d&p_x=1&getParams=a%22b&"
+        "app-version=1.0%5Cn name=get-user started=1 delegate=(null) class=c new=n x=2");
+    EXPECT_EQ(sparse,
+              "POST https://x.example.com/%22quoted%22%5Cpath/users/me?getParams=a%22b&app-version=1.0%5Cn "
+              "name=get-user started=1 delegate=(null) class=c x=3");
 }

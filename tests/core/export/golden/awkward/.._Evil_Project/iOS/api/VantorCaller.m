@@ -7,20 +7,38 @@
 
 #import "VantorCaller.h"
 
-// A query key or value percent-encoded as UTF-8; only the unreserved characters of URIs stay.
-static NSString *VantorQueryEscape(id value)
+// Percent-encodes a text as UTF-8. In an address everything stays but controls, blanks,
+// non-ASCII bytes and " < > % { } | \ ^ `; in a query name or value only letters, digits and
+// - . _ ~ ! $ ' ( ) * , ; : @ / stay, so nothing in it can end or split the query.
+static NSString *VantorEscape(id value, BOOL queryPart)
 {
 	NSString *text = [value isKindOfClass:[NSString class]] ? value : [value description];
 	const unsigned char *bytes = (const unsigned char *)[text UTF8String];
 	NSMutableString *escaped = [NSMutableString string];
 	for (; *bytes != 0; bytes++) {
 		unsigned char c = *bytes;
-		if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~')
+		BOOL plain;
+		if (queryPart)
+			plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || strchr("-._~!$'()*,;:@/", c) != NULL;
+		else
+			plain = c > 0x20 && c < 0x7F && strchr("\"<>%{}|\\^`", c) == NULL;
+		if (plain)
 			[escaped appendFormat:@"%c", c];
 		else
 			[escaped appendFormat:@"%%%02X", c];
 	}
 	return escaped;
+}
+
+// What goes between an address and its first query pair: "?" when it has no query yet, "&"
+// to continue its own, nothing when it already ends in "?" or "&".
+static NSString *VantorQuerySeparator(NSString *address)
+{
+	if ([address rangeOfString:@"?"].location == NSNotFound)
+		return @"?";
+	if ([address hasSuffix:@"?"] || [address hasSuffix:@"&"])
+		return @"";
+	return @"&";
 }
 
 @implementation VantorCaller
@@ -42,32 +60,32 @@ static NSString *VantorQueryEscape(id value)
 	[super dealloc];
 }
 
-+ (ASIFormDataRequest *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas delegate:(id)delegate
++ (ASIFormDataRequest *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl method:(NSString *)method headers:(NSArray *)headers getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas delegate:(id)delegate
 {
-	NSMutableString *url = [NSMutableString stringWithString:baseUrl];
-	NSArray *keys = [[getParams allKeys] sortedArrayUsingSelector:@selector(compare:)];
-	if ([keys count] > 0) {
-		if ([url rangeOfString:@"?"].location == NSNotFound)
-			[url appendString:@"?"];
-		else if (![url hasSuffix:@"?"] && ![url hasSuffix:@"&"])
-			[url appendString:@"&"];
-	}
-	NSUInteger i;
-	for (i = 0; i < [keys count]; i++) {
-		NSString *key = [keys objectAtIndex:i];
-		[url appendFormat:@"%@%@=%@", (i > 0 ? @"&" : @""), VantorQueryEscape(key), VantorQueryEscape([getParams objectForKey:key])];
+	NSMutableString *url = [NSMutableString stringWithString:VantorEscape(baseUrl, NO)];
+	NSEnumerator *keys = [getParams keyEnumerator];
+	NSString *key;
+	BOOL first = YES;
+	while ((key = [keys nextObject]) != nil) {
+		[url appendString:(first ? VantorQuerySeparator(url) : @"&")];
+		[url appendFormat:@"%@=%@", VantorEscape(key, YES), VantorEscape([getParams objectForKey:key], YES)];
+		first = NO;
 	}
 
 	ASIFormDataRequest *request = [ASIFormDataRequest requestWithURL:[NSURL URLWithString:url]];
-	[request setRequestMethod:([postDatas count] > 0 ? @"POST" : @"GET")];
-	NSEnumerator *postKeys = [[[postDatas allKeys] sortedArrayUsingSelector:@selector(compare:)] objectEnumerator];
-	NSString *key;
-	while ((key = [postKeys nextObject]) != nil) {
-		id value = [postDatas objectForKey:key];
-		if ([value isKindOfClass:[NSData class]])
-			[request setData:value forKey:key];
-		else
-			[request setPostValue:value forKey:key];
+	[request setRequestMethod:method];
+	NSUInteger i;
+	for (i = 0; i + 1 < [headers count]; i += 2)
+		[request addRequestHeader:[headers objectAtIndex:i] value:[headers objectAtIndex:i + 1]];
+	if ([method isEqualToString:@"POST"]) {
+		keys = [postDatas keyEnumerator];
+		while ((key = [keys nextObject]) != nil) {
+			id value = [postDatas objectForKey:key];
+			if ([value isKindOfClass:[NSData class]])
+				[request setData:value forKey:key];
+			else
+				[request setPostValue:value forKey:key];
+		}
 	}
 	[request setDelegate:delegate];
 	[request setUserInfo:[NSDictionary dictionaryWithObject:name forKey:@"name"]];
@@ -88,7 +106,7 @@ static NSString *VantorQueryEscape(id value)
 {
 	NSDictionary *wrapper = [_vantorWrapper get_userFirst_name:first_name delegate_:delegate_ p_x:p_x p_x_1:p_x_1 p_new:p_new ];
 
-		return [VantorCaller requestWithName:kRequest_get_user baseUrl:@"https://x.example.com/\"quoted\"\\path/users/me?" getParams:[wrapper objectForKey:@"getParams"] postDatas:[wrapper objectForKey:@"postDatas"] delegate:delegate];
+		return [VantorCaller requestWithName:kRequest_get_user baseUrl:@"https://x.example.com/\"quoted\"\\path/users/me?" method:@"POST" headers:[NSArray array] getParams:[wrapper objectForKey:@"getParams"] postDatas:[wrapper objectForKey:@"postDatas"] delegate:delegate];
 }
 
 /*
@@ -99,7 +117,7 @@ static NSString *VantorQueryEscape(id value)
 {
 	NSDictionary *wrapper = [_vantorWrapper get_userWait:p_wait ];
 
-		return [VantorCaller requestWithName:kRequest_get_user_1 baseUrl:kProjectBaseUrl getParams:[wrapper objectForKey:@"getParams"] postDatas:[wrapper objectForKey:@"postDatas"] delegate:delegate];
+		return [VantorCaller requestWithName:kRequest_get_user_1 baseUrl:kProjectBaseUrl method:@"POST" headers:[NSArray array] getParams:[wrapper objectForKey:@"getParams"] postDatas:[wrapper objectForKey:@"postDatas"] delegate:delegate];
 }
 
 

@@ -7,6 +7,81 @@
 
 #import "VantorWrapper.h"
 
+@implementation VantorOrderedDictionary
+
+- (id)initWithCapacity:(NSUInteger)capacity
+{
+	self = [super init];
+	if (self) {
+		_keys = [[NSMutableArray alloc] initWithCapacity:capacity];
+		_values = [[NSMutableDictionary alloc] initWithCapacity:capacity];
+	}
+	return self;
+}
+
+- (id)init
+{
+	return [self initWithCapacity:0];
+}
+
+- (id)initWithObjects:(const id [])objects forKeys:(const id <NSCopying> [])keys count:(NSUInteger)count
+{
+	NSUInteger i;
+	self = [self initWithCapacity:count];
+	for (i = 0; self && i < count; i++)
+		[self setObject:objects[i] forKey:keys[i]];
+	return self;
+}
+
+- (void)dealloc
+{
+	[_keys release];
+	[_values release];
+	[super dealloc];
+}
+
+- (NSUInteger)count
+{
+	return [_keys count];
+}
+
+- (id)objectForKey:(id)key
+{
+	return [_values objectForKey:key];
+}
+
+- (NSEnumerator *)keyEnumerator
+{
+	return [_keys objectEnumerator];
+}
+
+- (void)setObject:(id)object forKey:(id)key
+{
+	if ([_values objectForKey:key] == nil)
+		[_keys addObject:key];
+	[_values setObject:object forKey:key];
+}
+
+- (void)removeObjectForKey:(id)key
+{
+	if ([_values objectForKey:key] == nil)
+		return;
+	[_keys removeObject:key];
+	[_values removeObjectForKey:key];
+}
+
+@end
+
+// Adds the entries of a dictionary that are not there yet, in its order.
+static void VantorAddMissing(NSMutableDictionary *to, NSDictionary *from)
+{
+	NSEnumerator *keys = [from keyEnumerator];
+	id key;
+	while ((key = [keys nextObject]) != nil)
+		if ([to objectForKey:key] == nil)
+			[to setObject:[from objectForKey:key] forKey:key];
+}
+
 @implementation VantorWrapper
 
 @synthesize getParams = _getParams;
@@ -32,8 +107,8 @@
 */
 -(NSDictionary*)commonParams
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (_getParams) [getParams setObject:_getParams forKey:@"getParams"];
@@ -55,8 +130,8 @@
 */
 -(NSDictionary*)get_userFirst_name:(NSString*)first_name delegate_:(NSString*)delegate_ p_x:(NSString*)p_x p_x_1:(NSString*)p_x_1 p_new:(NSString*)p_new 
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (first_name) [getParams setObject:first_name forKey:@"first-name"];
@@ -66,7 +141,7 @@
 	if (p_x_1) [postDatas setObject:p_x_1 forKey:@"x"];
 	if (p_new) [postDatas setObject:p_new forKey:@"new"];
 
-	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:YES];
 }
 
 /*
@@ -75,25 +150,24 @@
 */
 -(NSDictionary*)get_userWait:(NSData*)p_wait 
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	
 	if (p_wait) [postDatas setObject:p_wait forKey:@"wait"];
 
-	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:YES];
 }
 
 
-- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas
+- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas post:(BOOL)post
 {
 	NSDictionary *common = [self commonParams];
-	[getParams addEntriesFromDictionary:[common objectForKey:@"getParams"]];
-	// The common POST data go with requests that post something of their own; a GET request
-	// sends none, as when the Api is run in Vantor.
-	if ([postDatas count] > 0)
-		[postDatas addEntriesFromDictionary:[common objectForKey:@"postDatas"]];
+	VantorAddMissing(getParams, [common objectForKey:@"getParams"]);
+	// A GET request sends no body, so the common POST data stay out of it, as in a run.
+	if (post)
+		VantorAddMissing(postDatas, [common objectForKey:@"postDatas"]);
 	return [NSDictionary dictionaryWithObjectsAndKeys:getParams, @"getParams", postDatas, @"postDatas", nil];
 }
 

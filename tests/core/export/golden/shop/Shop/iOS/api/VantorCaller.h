@@ -17,6 +17,7 @@
 
 #define kRequest_SEARCH @"searchOrders"
 #define kRequest_UPLOAD @"uploadAvatar"
+#define kRequest_PING @"ping"
 #define kRequest_STATUS @"status"
 
 @interface VantorCaller : NSObject
@@ -26,9 +27,12 @@
 // The wrapper whose common parameters every request sends.
 @property (nonatomic, retain) VantorWrapper *vantorWrapper;
 
-// Builds and starts one request: the GET parameters go into the address's query, the POST
-// data (NSData values as file parts) make it a POST request.
-+ (ASIFormDataRequest *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas delegate:(id)delegate;
+// Builds and starts one request as a run of the Api in Vantor sends it. The address is escaped
+// and the GET parameters follow it in their order: behind a "?", or behind "&" when the address
+// has a query of its own (nothing more when it ends in "?" or "&"), each name and value
+// escaped. method is @"POST" or @"GET"; a POST sends the POST data (NSData values as file
+// parts). headers holds names and values in turn.
++ (ASIFormDataRequest *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl method:(NSString *)method headers:(NSArray *)headers getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas delegate:(id)delegate;
 
 /*
 	Api:searchOrders, Finds orders
@@ -44,6 +48,11 @@
 	@param POST avatar a picture
 */
 -(ASIFormDataRequest*)uploadAvatarUser:(NSString*)user p_caption:(NSString*)p_caption p_avatar:(NSData*)p_avatar delegate:(id)delegate;
+
+/*
+	Api:ping, 
+*/
+-(ASIFormDataRequest*)pingDelegate:(id)delegate;
 
 /*
 	Api:status, 

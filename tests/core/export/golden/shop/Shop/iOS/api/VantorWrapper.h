@@ -7,10 +7,18 @@
 //  One method per Api: it takes the Api's parameters and returns them as the GET
 //  parameters and POST data of its request ("getParams", "postDatas"), with the
 //  project's common parameters, which this object keeps as properties, added.
-//  A request with POST data is a POST request; any other a GET request.
 //
 
 #import <Foundation/Foundation.h>
+
+// A mutable dictionary that keeps its keys in the order they were first set, so a request
+// lists its parameters in the order of the Api and then the project's common ones.
+@interface VantorOrderedDictionary : NSMutableDictionary
+{
+	NSMutableArray *_keys;
+	NSMutableDictionary *_values;
+}
+@end
 
 @interface VantorWrapper : NSObject
 {
@@ -43,14 +51,20 @@
 -(NSDictionary*)uploadAvatarUser:(NSString*)user p_caption:(NSString*)p_caption p_avatar:(NSData*)p_avatar ;
 
 /*
+	Api:ping, 
+*/
+-(NSDictionary*)ping;
+
+/*
 	Api:status, 
 	@param GET  verbose 
 */
 -(NSDictionary*)statusVerbose:(NSString*)verbose ;
 
 
-// Adds the common parameters to the two dictionaries (the common POST data only when there is
-// POST data already) and returns them under the keys "getParams" and "postDatas".
-- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas;
+// Adds the common parameters to the two dictionaries and returns them under the keys
+// "getParams" and "postDatas". The common POST data go only into a POST request (post is
+// YES): a GET request carries no body. A parameter already there keeps its value.
+- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas post:(BOOL)post;
 
 @end

@@ -7,6 +7,81 @@
 
 #import "VantorWrapper.h"
 
+@implementation VantorOrderedDictionary
+
+- (id)initWithCapacity:(NSUInteger)capacity
+{
+	self = [super init];
+	if (self) {
+		_keys = [[NSMutableArray alloc] initWithCapacity:capacity];
+		_values = [[NSMutableDictionary alloc] initWithCapacity:capacity];
+	}
+	return self;
+}
+
+- (id)init
+{
+	return [self initWithCapacity:0];
+}
+
+- (id)initWithObjects:(const id [])objects forKeys:(const id <NSCopying> [])keys count:(NSUInteger)count
+{
+	NSUInteger i;
+	self = [self initWithCapacity:count];
+	for (i = 0; self && i < count; i++)
+		[self setObject:objects[i] forKey:keys[i]];
+	return self;
+}
+
+- (void)dealloc
+{
+	[_keys release];
+	[_values release];
+	[super dealloc];
+}
+
+- (NSUInteger)count
+{
+	return [_keys count];
+}
+
+- (id)objectForKey:(id)key
+{
+	return [_values objectForKey:key];
+}
+
+- (NSEnumerator *)keyEnumerator
+{
+	return [_keys objectEnumerator];
+}
+
+- (void)setObject:(id)object forKey:(id)key
+{
+	if ([_values objectForKey:key] == nil)
+		[_keys addObject:key];
+	[_values setObject:object forKey:key];
+}
+
+- (void)removeObjectForKey:(id)key
+{
+	if ([_values objectForKey:key] == nil)
+		return;
+	[_keys removeObject:key];
+	[_values removeObjectForKey:key];
+}
+
+@end
+
+// Adds the entries of a dictionary that are not there yet, in its order.
+static void VantorAddMissing(NSMutableDictionary *to, NSDictionary *from)
+{
+	NSEnumerator *keys = [from keyEnumerator];
+	id key;
+	while ((key = [keys nextObject]) != nil)
+		if ([to objectForKey:key] == nil)
+			[to setObject:[from objectForKey:key] forKey:key];
+}
+
 @implementation VantorWrapper
 
 @synthesize token = _token;
@@ -27,8 +102,8 @@
 */
 -(NSDictionary*)commonParams
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (_token) [getParams setObject:_token forKey:@"token"];
@@ -44,15 +119,15 @@
 */
 -(NSDictionary*)searchOrdersWithQ:(NSString*)q page:(NSString*)page 
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (q) [getParams setObject:q forKey:@"q"];
 	if (page) [getParams setObject:page forKey:@"page"];
 	
 
-	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:NO];
 }
 
 /*
@@ -63,8 +138,8 @@
 */
 -(NSDictionary*)uploadAvatarUser:(NSString*)user p_caption:(NSString*)p_caption p_avatar:(NSData*)p_avatar 
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (user) [getParams setObject:user forKey:@"user"];
@@ -72,7 +147,21 @@
 	if (p_caption) [postDatas setObject:p_caption forKey:@"caption"];
 	if (p_avatar) [postDatas setObject:p_avatar forKey:@"avatar"];
 
-	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:YES];
+}
+
+/*
+	Api:ping, 
+*/
+-(NSDictionary*)ping
+{
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
+
+
+	
+
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:NO];
 }
 
 /*
@@ -81,25 +170,24 @@
 */
 -(NSDictionary*)statusVerbose:(NSString*)verbose 
 {
-	NSMutableDictionary *getParams = [NSMutableDictionary dictionaryWithCapacity:5];
-	NSMutableDictionary *postDatas = [NSMutableDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *getParams = [VantorOrderedDictionary dictionaryWithCapacity:5];
+	NSMutableDictionary *postDatas = [VantorOrderedDictionary dictionaryWithCapacity:5];
 
 
 	if (verbose) [getParams setObject:verbose forKey:@"verbose"];
 	
 
-	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas];
+	return [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:NO];
 }
 
 
-- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas
+- (NSDictionary *)wrapCommonParamsWithGetParams:(NSMutableDictionary *)getParams postDatas:(NSMutableDictionary *)postDatas post:(BOOL)post
 {
 	NSDictionary *common = [self commonParams];
-	[getParams addEntriesFromDictionary:[common objectForKey:@"getParams"]];
-	// The common POST data go with requests that post something of their own; a GET request
-	// sends none, as when the Api is run in Vantor.
-	if ([postDatas count] > 0)
-		[postDatas addEntriesFromDictionary:[common objectForKey:@"postDatas"]];
+	VantorAddMissing(getParams, [common objectForKey:@"getParams"]);
+	// A GET request sends no body, so the common POST data stay out of it, as in a run.
+	if (post)
+		VantorAddMissing(postDatas, [common objectForKey:@"postDatas"]);
 	return [NSDictionary dictionaryWithObjectsAndKeys:getParams, @"getParams", postDatas, @"postDatas", nil];
 }
 

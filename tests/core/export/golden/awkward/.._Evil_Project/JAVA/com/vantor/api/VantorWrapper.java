@@ -65,15 +65,13 @@ public class VantorWrapper {
 */
 
 public HashMap<String, Object> wrapCommonParamsWithParams(ArrayList<BasicNameValuePair> getParams, MultipartEntity postEntity)  throws UnsupportedEncodingException{
-	     ArrayList<BasicNameValuePair> commonGetParams = new ArrayList<BasicNameValuePair>();     
+	     ArrayList<BasicNameValuePair> commonGetParams = new ArrayList<BasicNameValuePair>(getParams);     
 
 
 	if (getParams_ != null) commonGetParams.add(new BasicNameValuePair("getParams", getParams_));
 	if (app_version != null) commonGetParams.add(new BasicNameValuePair("app-version", app_version));
 	if (p_upload != null) postEntity.addPart("upload", new FileBody(p_upload));
 	if (p_class_ != null) postEntity.addPart("class", new StringBody(p_class_, Charset.forName(HTTP.UTF_8)));     
-
-	commonGetParams.addAll(getParams);     
 
 	HashMap<String, Object> commonParams = new HashMap<String, Object>();     
 	commonParams.put("getParams", commonGetParams);     

@@ -11,7 +11,7 @@ import java.io.File;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.io.UnsupportedEncodingException;
-import java.util.ArrayList;
+import java.nio.charset.StandardCharsets;
 import java.util.HashMap;
 import java.util.List;
 
@@ -19,12 +19,11 @@ import org.apache.http.HttpEntity;
 import org.apache.http.HttpResponse;
 import org.apache.http.NameValuePair;
 import org.apache.http.client.HttpClient;
+import org.apache.http.client.config.RequestConfig;
 import org.apache.http.client.methods.HttpGet;
 import org.apache.http.client.methods.HttpPost;
-import org.apache.http.client.methods.HttpUriRequest;
-import org.apache.http.client.utils.URLEncodedUtils;
+import org.apache.http.client.methods.HttpRequestBase;
 import org.apache.http.impl.client.HttpClients;
-import org.apache.http.protocol.HTTP;
 
 /**
  * One method per Api: it asks the wrapper for the Api's parameters and runs its request. The
@@ -36,6 +35,7 @@ public class VantorCaller {
 
 	public static final String kRequest_SEARCH = "searchOrders";
 	public static final String kRequest_UPLOAD = "uploadAvatar";
+	public static final String kRequest_PING = "ping";
 	public static final String kRequest_STATUS = "status";
 
 	private VantorWrapper vantorWrapper = new VantorWrapper();
@@ -60,32 +60,75 @@ public class VantorCaller {
 	}
 
 	/**
-	 * Runs one request: the GET pairs go into the address's query; a POST sends the entity.
-	 * A transport failure is thrown as an UncheckedIOException naming the request.
+	 * Runs one request as a run of the Api in Vantor sends it. The address is escaped and the
+	 * GET pairs follow it in their order: behind a "?", or behind "&" when the address has a
+	 * query of its own (nothing more when it ends in "?" or "&"), each name and value escaped.
+	 * A POST sends the entity; headers holds names and values in turn (or is null). A
+	 * transport failure is thrown as an UncheckedIOException naming the request.
 	 */
 	@SuppressWarnings("unchecked")
-	public HttpResponse callApi(String name, String url, Object getParams, Object postEntity, String method) throws UnsupportedEncodingException {
-		List<NameValuePair> pairs = new ArrayList<NameValuePair>((List<? extends NameValuePair>) getParams);
-		if (!pairs.isEmpty()) {
-			if (url.indexOf('?') < 0)
-				url += "?";
-			else if (!url.endsWith("?") && !url.endsWith("&"))
-				url += "&";
-			url += URLEncodedUtils.format(pairs, HTTP.UTF_8);
+	public HttpResponse callApi(String name, String url, Object getParams, Object postEntity, String method, String[] headers) throws UnsupportedEncodingException {
+		List<NameValuePair> pairs = (List<NameValuePair>) getParams;
+		StringBuilder address = new StringBuilder(vantorEscape(url, false));
+		for (int i = 0; i < pairs.size(); i++) {
+			address.append(i == 0 ? vantorQuerySeparator(address.toString()) : "&");
+			address.append(vantorEscape(pairs.get(i).getName(), true)).append('=').append(vantorEscape(pairs.get(i).getValue(), true));
 		}
-		HttpUriRequest request;
+		HttpRequestBase request;
 		if ("POST".equals(method)) {
-			HttpPost post = new HttpPost(url);
+			HttpPost post = new HttpPost(address.toString());
 			post.setEntity((HttpEntity) postEntity);
 			request = post;
 		} else {
-			request = new HttpGet(url);
+			request = new HttpGet(address.toString());
 		}
+		// The address goes out as written: no "//" or "/./" of it is taken away.
+		request.setConfig(RequestConfig.custom().setNormalizeUri(false).build());
+		for (int i = 0; headers != null && i + 1 < headers.length; i += 2)
+			request.addHeader(headers[i], headers[i + 1]);
 		try {
 			return httpClient.execute(request);
 		} catch (IOException e) {
 			throw new UncheckedIOException("Request " + name + " failed", e);
 		}
+	}
+
+	/** The url followed by the path; a url ending in "/" and a path starting with "/" keep one slash. */
+	static String vantorJoinPath(String url, String path) {
+		if (url.endsWith("/") && path.startsWith("/"))
+			return url + path.substring(1);
+		return url + path;
+	}
+
+	/**
+	 * A text percent-encoded as UTF-8. In an address everything stays but controls, blanks,
+	 * non-ASCII bytes and " < > % { } | \ ^ `; in a query name or value only letters, digits and
+	 * - . _ ~ ! $ ' ( ) * , ; : @ / stay, so nothing in it can end or split the query.
+	 */
+	static String vantorEscape(String text, boolean queryPart) {
+		StringBuilder escaped = new StringBuilder();
+		for (byte b : text.getBytes(StandardCharsets.UTF_8)) {
+			int c = b & 0xFF;
+			boolean plain;
+			if (queryPart)
+				plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || "-._~!$'()*,;:@/".indexOf(c) >= 0;
+			else
+				plain = c > 0x20 && c < 0x7F && "\"<>%{}|\\^`".indexOf(c) < 0;
+			if (plain)
+				escaped.append((char) c);
+			else
+				escaped.append('%').append(Character.toUpperCase(Character.forDigit(c >> 4, 16))).append(Character.toUpperCase(Character.forDigit(c & 15, 16)));
+		}
+		return escaped.toString();
+	}
+
+	/** "?" when the address has no query yet, "&" to continue its own, nothing when it ends in "?" or "&". */
+	static String vantorQuerySeparator(String address) {
+		if (address.indexOf('?') < 0)
+			return "?";
+		if (address.endsWith("?") || address.endsWith("&"))
+			return "";
+		return "&";
 	}
 
 /*
@@ -97,7 +140,7 @@ public HttpResponse searchOrdersWith(String q, String page) throws UnsupportedEn
 {
 	HashMap<String, Object> wrapper = vantorWrapper.searchOrdersWith(q, page);
 
-		return this.callApi(kRequest_SEARCH, kProjectBaseUrl + "/orders", wrapper.get("getParams"), wrapper.get("postEntity"), "GET");
+		return this.callApi(kRequest_SEARCH, vantorJoinPath(kProjectBaseUrl, "/orders"), wrapper.get("getParams"), wrapper.get("postEntity"), "GET", null);
 }
 
 /*
@@ -110,7 +153,17 @@ public HttpResponse uploadAvatar(String user, String p_caption, File p_avatar) t
 {
 	HashMap<String, Object> wrapper = vantorWrapper.uploadAvatar(user, p_caption, p_avatar);
 
-		return this.callApi(kRequest_UPLOAD, kProjectBaseUrl + "/users?", wrapper.get("getParams"), wrapper.get("postEntity"), "POST");
+		return this.callApi(kRequest_UPLOAD, kProjectBaseUrl + "/users?", wrapper.get("getParams"), wrapper.get("postEntity"), "POST", null);
+}
+
+/*
+	Api:ping, 
+*/
+public HttpResponse ping() throws UnsupportedEncodingException
+{
+	HashMap<String, Object> wrapper = vantorWrapper.ping();
+
+		return this.callApi(kRequest_PING, vantorJoinPath(kProjectBaseUrl, "/ping"), wrapper.get("getParams"), wrapper.get("postEntity"), "GET", null);
 }
 
 /*
@@ -121,7 +174,7 @@ public HttpResponse status(String verbose) throws UnsupportedEncodingException
 {
 	HashMap<String, Object> wrapper = vantorWrapper.status(verbose);
 
-		return this.callApi(kRequest_STATUS, "https://status.example.com/v2", wrapper.get("getParams"), wrapper.get("postEntity"), "GET");
+		return this.callApi(kRequest_STATUS, "https://status.example.com/v2", wrapper.get("getParams"), wrapper.get("postEntity"), "GET", null);
 }
 
 
@@ -140,6 +193,9 @@ public HttpResponse demoRun(String apiName, String groupName) throws Unsupported
 	}
 	else if (apiName.equals("uploadAvatar") && groupName.equals("Group")) {
 		return this.uploadAvatar("42", "hello world", new File("/tmp/photo.large.jpg"));
+	}
+	else if (apiName.equals("ping") && groupName.equals("Group")) {
+		return this.ping();
 	}
 	else if (apiName.equals("status") && groupName.equals("Group")) {
 		return this.status("1");

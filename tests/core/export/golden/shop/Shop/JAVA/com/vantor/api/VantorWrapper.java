@@ -49,13 +49,11 @@ public class VantorWrapper {
 */
 
 public HashMap<String, Object> wrapCommonParamsWithParams(ArrayList<BasicNameValuePair> getParams, MultipartEntity postEntity)  throws UnsupportedEncodingException{
-	     ArrayList<BasicNameValuePair> commonGetParams = new ArrayList<BasicNameValuePair>();     
+	     ArrayList<BasicNameValuePair> commonGetParams = new ArrayList<BasicNameValuePair>(getParams);     
 
 
 	if (token != null) commonGetParams.add(new BasicNameValuePair("token", token));
 	if (p_device != null) postEntity.addPart("device", new StringBody(p_device, Charset.forName(HTTP.UTF_8)));     
-
-	commonGetParams.addAll(getParams);     
 
 	HashMap<String, Object> commonParams = new HashMap<String, Object>();     
 	commonParams.put("getParams", commonGetParams);     
@@ -98,6 +96,19 @@ public HashMap<String, Object> uploadAvatar(String user, String p_caption, File 
 	
 	if (p_caption != null) postEntity.addPart("caption", new StringBody(p_caption, Charset.forName(HTTP.UTF_8)));
 	if (p_avatar != null) postEntity.addPart("avatar", new FileBody(p_avatar));
+
+	return this.wrapCommonParamsWithParams(getParams, postEntity);
+}
+/*
+	Api:ping, 
+*/
+public HashMap<String, Object> ping()  throws UnsupportedEncodingException{
+
+		ArrayList<BasicNameValuePair> getParams = new ArrayList<BasicNameValuePair>();
+		MultipartEntity postEntity = new MultipartEntity();
+
+
+	
 
 	return this.wrapCommonParamsWithParams(getParams, postEntity);
 }
