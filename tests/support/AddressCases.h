@@ -43,6 +43,9 @@ inline const std::vector<AddressCase>& addressCases()
         {"a path that brings the ?", "${SERVER}", "${PROJECT_BASEURL}", "/echo?", {{"k", "v"}}, {}, "/echo?k=v"},
         {"names and values escaped one by one", "${SERVER}", "${PROJECT_BASEURL}/echo", "",
          {{"q", "a b&c=d"}}, {}, "/echo?q=a%20b%26c%3Dd"},
+        {"names the generated code uses for itself are plain parameters", "${SERVER}", "${PROJECT_BASEURL}/echo", "",
+         {{"kProjectBaseUrl", "1"}, {"vantorWrapper", "2"}, {"NSDictionary", "3"}, {"HTTP", "4"}}, {{"Charset", "5"}},
+         "/echo?kProjectBaseUrl=1&vantorWrapper=2&NSDictionary=3&HTTP=4&Charset=5"},
     };
     return cases;
 }
