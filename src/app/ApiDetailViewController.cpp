@@ -91,7 +91,6 @@ void ApiDetailViewController::reloadApi(std::shared_ptr<QEApi> api)
     m_basicInfo.reloadObject(m_api);
     for (auto& s : m_selected)
         s.clear();
-    m_addingResult = false;
     m_urlEditing = m_pathEditing = false;
     m_urlText = m_api ? m_api->url().value_or(std::string()) : std::string();
     m_pathText = m_api ? m_api->path() : std::string();
@@ -337,11 +336,7 @@ void ApiDetailViewController::apiChildrenChanged(const ApiChildrenChangedNotific
     if (!hasApi(n.api))
         return;
     if (n.type == "result") {
-        std::size_t row = indexOf(m_api->results(), m_api->selectedResult()).value_or(0);
-        if (m_addingResult) {
-            row = m_api->results().empty() ? 0 : m_api->results().size() - 1;
-            m_addingResult = false;
-        }
+        const std::size_t row = indexOf(m_api->results(), m_api->selectedResult()).value_or(0);
         refreshRows(ApiTable::Results);
         m_api->assignValue("lastSelectedResultIndex", format("%ld", row));
         selectRows(ApiTable::Results, row < m_api->results().size() ? IndexSet{row} : IndexSet{});
@@ -675,8 +670,8 @@ void ApiDetailViewController::pasteResults(const std::string& text)
             results[i]->setRowIndex(count + static_cast<std::int64_t>(i));
             results[i]->setParentApi(api.get());
         }
-        m_addingResult = true;
         api->insertResults(results);
+        selectPastedResult(api, results.back());
     } else if (*kind == ClipboardKind::NewBean || *kind == ClipboardKind::NewBeanArray) {
         // JSON from elsewhere becomes a result of its own, so the mapping view can work on it.
         auto result = api->defaultApiResult();
@@ -685,8 +680,21 @@ void ApiDetailViewController::pasteResults(const std::string& text)
         result->setResponseStatus("Offline Result");
         result->setResponseJsonString(text);
         result->setRowIndex(count);
-        m_addingResult = true;
         api->insertResults({result});
+        selectPastedResult(api, result);
+    }
+}
+
+void ApiDetailViewController::selectPastedResult(const std::shared_ptr<QEApi>& api,
+                                                 const std::shared_ptr<QEApiResult>& result)
+{
+    // Whoever reacted to the insertion (the navigator re-selecting the Api, this view showing it
+    // again) has had its turn; what the user pasted is what the mapping view works on next.
+    if (m_api != api)
+        return;
+    if (const auto row = indexOf(api->results(), result)) {
+        refreshRows(ApiTable::Results);
+        selectRows(ApiTable::Results, IndexSet{*row});
     }
 }
 

@@ -152,6 +152,7 @@ private:
     void deleteRows(ApiTable table);
     void pasteRows(ApiTable table);
     void pasteResults(const std::string& text);
+    void selectPastedResult(const std::shared_ptr<QEApi>& api, const std::shared_ptr<QEApiResult>& result);
     void pasteGroups(const std::string& text);
     bool hasApi(const std::shared_ptr<QEApi>& api) const { return m_api && api == m_api; }
 
@@ -168,7 +169,6 @@ private:
     RichText m_preview;
     int m_tab = kApiPage;
     int m_bottomTab = kResultsPage;
-    bool m_addingResult = false;
     bool m_resultsEnabled = true;
     std::unique_ptr<ParamEditController> m_paramEditor;
     std::unique_ptr<HeaderEditorWindowController> m_headerEditor;

@@ -302,3 +302,50 @@ TEST(WindowRouting, ExportPreselection)
         EXPECT_EQ(names(opened->projects), (std::vector<std::string>{"Shop", "Admin"}));
     }
 }
+
+// JSON pasted into the results table becomes the selected result, so the mapping view shows it,
+// however the navigator reacts to the insertion (one Api, several Apis, a filtered list).
+TEST(WindowRouting, APastedResultIsSelectedWhateverTheNavigatorShows)
+{
+    Window w;
+    // A result that is there and selected before the paste, on every Api.
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto before = w.api(i)->defaultApiResult();
+        before->setResponseJsonString(R"({"before":true})");
+        w.api(i)->insertResults({before});
+        w.api(i)->switchResult(before);
+    }
+    const std::vector<std::function<void()>> selections = {
+        [&] { w.select({w.api(0)}); },
+        // Two Apis: the inspector shows the one lower in the list, the navigator's primary row is
+        // the other.
+        [&] {
+            w.select({w.api(1), w.api(0)});
+        },
+        // The filter hid the selected Api and was cleared again: the navigator selects nothing
+        // while the inspector still shows the Api.
+        [&] {
+            w.select({w.api(2)});
+            w.nav.setSearchText("slow");
+            w.nav.setSearchText("");
+        },
+    };
+    int n = 0;
+    for (const auto& select : selections) {
+        SCOPED_TRACE(n++);
+        select();
+        ApiDetailViewController* view = w.window.apiDetailController();
+        ASSERT_NE(view, nullptr);
+        const auto shown = view->api();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->selectedResult(), shown->results().front());
+
+        w.host.clipboard = R"({"pasted":)" + std::to_string(n) + "}";
+        view->editCommand(EditCommand::Paste, ApiTable::Results);
+        ASSERT_GE(shown->results().size(), 2u);
+        EXPECT_EQ(shown->selectedResult(), shown->results().back());
+        EXPECT_EQ(shown->selectedResult()->responseJsonString(), w.host.clipboard);
+        EXPECT_EQ(view->selectedRows(ApiTable::Results), (IndexSet{shown->results().size() - 1}));
+        EXPECT_EQ(w.window.dataMappingController().api(), shown);
+    }
+}
