@@ -372,10 +372,26 @@ void QEWindowController::copyAsCurl()
 
 void QEWindowController::projectRootChanged()
 {
-    if (!m_document.projects().projects().empty())
+    if (m_document.projects().projects().empty()) {
+        disableAllMenu();
+        clearViews();
         return;
-    disableAllMenu();
+    }
+    // A removed project takes its Apis and Beans with it: none of them stays on show, and no
+    // command (of the toolbar, the menus or the mapping view) acts on them.
+    const bool mappingLeft = m_mappingView && m_mappingView->api() && !belongsToWorkspace(m_mappingView->api());
+    const bool currentLeft = m_currentItem && !belongsToWorkspace(m_currentItem);
+    if (!mappingLeft && !currentLeft)
+        return;
+    if (currentLeft) {
+        m_currentItem = nullptr;
+        m_selectedObjects.clear();
+        setEnabled(WindowCommand::Export, false);
+    }
     clearViews();
+    reloadMenuStatus();
+    reloadMappingMenuStatus();
+    notifyChanged({WindowChange::Kind::Commands});
 }
 
 // ---------------------------------------------------------------- enabling

@@ -349,3 +349,40 @@ TEST(WindowRouting, APastedResultIsSelectedWhateverTheNavigatorShows)
         EXPECT_EQ(w.window.dataMappingController().api(), shown);
     }
 }
+
+// Removing a project while others remain: the mapping view lets go of its Api, and no mapping
+// command stays enabled for (or acts on) the project that left.
+TEST(WindowRouting, ARemovedProjectsApiIsShownAndActedOnNoMore)
+{
+    Window w;
+    auto shop = w.p(0);
+    auto api = w.api(0);
+    auto result = api->defaultApiResult();
+    result->setResponseJsonString(R"({"order":{"id":1}})");
+    api->insertResults({result});
+    api->switchResult(result);
+    w.select({api});
+    ASSERT_EQ(w.window.dataMappingController().api(), api);
+    ASSERT_TRUE(w.ctx.runLoop()->runUntil([&] { return w.window.dataMappingController().visibleRowCount() > 0; }, 5s));
+    w.window.dataMappingController().selectRow(w.window.dataMappingController().rowAtVisibleNumber(0));
+    ASSERT_TRUE(w.window.dataMappingController().mappingCommandEnabling().smart);
+
+    // The navigator's selection moves to the other project; the mapping view still shows the Api.
+    w.select({w.p(1)});
+    ASSERT_EQ(w.window.dataMappingController().api(), api);
+    w.select({shop});
+    w.nav.deleteSelection();
+    ASSERT_EQ(w.window.projects().projects().size(), 1u);
+    EXPECT_EQ(w.window.dataMappingController().api(), nullptr);
+    EXPECT_EQ(w.enabled().find("smart"), std::string::npos) << w.enabled();
+    EXPECT_EQ(w.enabled().find("create"), std::string::npos) << w.enabled();
+    const auto enabling = w.window.dataMappingController().mappingCommandEnabling();
+    EXPECT_FALSE(enabling.smart || enabling.createObject || enabling.addMapping || enabling.removeProperty);
+    w.ctx.undoManager().endEventGroup();
+    w.ctx.undoManager().removeAllActions();
+    w.window.dataMappingController().smartAction();
+    w.window.dataMappingController().createBeanObject();
+    w.ctx.undoManager().endEventGroup();
+    EXPECT_FALSE(w.ctx.undoManager().canUndo());  // no step for the detached project
+    EXPECT_EQ(shop->beans()->allChildren().size(), 1u);
+}
