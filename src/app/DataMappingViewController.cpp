@@ -133,6 +133,9 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
         // A renamed Api, another address or base URL: the bar names the Api and its address.
         if (m_api && (n.className == "QEApi" || n.className == "QEProject"))
             notifyChanged({DataMappingChange::Kind::Title});
+        // A Bean's class name or a property shows in the bean-side tree.
+        if (n.className == "QEBean" || n.className == "QEProperty")
+            beansChanged();
     });
     observe<ProjectApisChangedNotification>([this](const ProjectApisChangedNotification& n) {
         if (m_api && n.operation == ChangeOperation::Remove &&

@@ -409,3 +409,27 @@ TEST(DataMappingView, ALargeResponseIsBuiltOffTheMainThread)
     EXPECT_EQ(m.view.api(), other);
     EXPECT_TRUE(m.view.trees()->isEmpty());
 }
+
+// A Bean's class name changed elsewhere (the Bean view) reaches the trees at once: the rows
+// show the new name, and array rows keep their Bean chooser.
+TEST(DataMappingView, ARenamedBeanClassShowsAtOnce)
+{
+    MappingView m;
+    m.view.selectRow(m.view.rowAtVisibleNumber(0));
+    m.view.smartAction();
+    m.settle();
+    auto item = m.project->beanForMappingKey("shop/_root_/items");
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->beanName();
+    // The element rows of the array are typed with the Bean and offer the chooser.
+    auto element = [&] { return m.view.trees()->childRow(m.row("items"), 0); };
+    auto type = [&] { return m.view.cell(element(), FieldSide::Bean, MappingColumn::Type).text; };
+    ASSERT_EQ(type(), before);
+    ASSERT_TRUE(m.view.showsChooser(element()));
+
+    item->setValue("LineItem", "beanName");
+    m.settle();
+    EXPECT_EQ(type(), "LineItem");
+    EXPECT_TRUE(m.view.showsChooser(element()));
+    EXPECT_EQ(m.project->beanForMappingKey("shop/_root_/items"), item);
+}
