@@ -833,8 +833,8 @@ DataMappingCommands::Enabling DataMappingViewController::mappingCommandEnabling(
     Enabling e;
     const QEProject* p = project();
     // Commands act on the trees of the current revision only: while newer trees are on their
-    // way, the rows shown are out of date.
-    if (!p || !treesAreCurrent())
+    // way, the rows shown are out of date. And only while the window offers them at all.
+    if (!p || !treesAreCurrent() || !m_commandsActive)
         return e;
     const auto [json, bean] = selectedPair();
     if (!json)
@@ -846,11 +846,19 @@ DataMappingCommands::Enabling DataMappingViewController::mappingCommandEnabling(
     return e;
 }
 
+void DataMappingViewController::setCommandsActive(bool active)
+{
+    if (active == m_commandsActive)
+        return;
+    m_commandsActive = active;
+    commandsChanged();
+}
+
 void DataMappingViewController::actOnSelectedPair(bool undoGroup, const PairCommand& command)
 {
     QEProject* p = project();
     const auto [json, bean] = selectedPair();
-    if (!p || !json || !treesAreCurrent())
+    if (!p || !json || !treesAreCurrent() || !m_commandsActive)
         return;
     QEUndoManager& undo = AppContext::current().undoManager();
     if (undoGroup)

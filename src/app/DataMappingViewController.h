@@ -128,6 +128,10 @@ public:
     void clearLog();
 
     // ---- Commands
+    // The window offers the mapping commands only while the navigator's row is an Api; the
+    // view's own menu and drags follow the same rule.
+    void setCommandsActive(bool active);
+    bool commandsActive() const { return m_commandsActive; }
     Enabling mappingCommandEnabling() const override;
     void mappingField() override;
     void smartAction() override;
@@ -188,6 +192,7 @@ private:
     int m_tab = kMappingPage;
     bool m_fromAutoExpand = false;
     bool m_treesScheduled = false;
+    bool m_commandsActive = true;
     RichText m_responseText;
     std::string m_responseImage;
     std::string m_findText;

@@ -273,13 +273,9 @@ void QEWindowController::objectSelectionChanged(const ProjectPanelChangedNotific
     reloadMenuStatus();
     setEnabled(WindowCommand::Export, true);
     showDetailFor(m_currentItem);
-    if (ProjectPanelViewController::kindOf(m_currentItem) != NavigatorKind::Api) {
-        for (WindowCommand c : {WindowCommand::CreateObject, WindowCommand::AddMapping, WindowCommand::RemoveProperty,
-                                WindowCommand::Smart})
-            setEnabled(c, false);
-    } else {
-        reloadMappingMenuStatus();
-    }
+    if (m_mappingView)
+        m_mappingView->setCommandsActive(ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api);
+    reloadMappingMenuStatus();
     notifyChanged({WindowChange::Kind::Commands});
 }
 

@@ -386,3 +386,38 @@ TEST(WindowRouting, ARemovedProjectsApiIsShownAndActedOnNoMore)
     EXPECT_FALSE(w.ctx.undoManager().canUndo());  // no step for the detached project
     EXPECT_EQ(shop->beans()->allChildren().size(), 1u);
 }
+
+// One enabling rule wherever a mapping command appears: with a Bean or a project selected in
+// the navigator, the mapping view's own menu offers nothing and its commands do nothing, as
+// the toolbar and the menu.
+TEST(WindowRouting, MappingCommandsFollowOneRuleEverywhere)
+{
+    Window w;
+    auto api = w.api(0);
+    auto result = api->defaultApiResult();
+    result->setResponseJsonString(R"({"order":{"id":1}})");
+    api->insertResults({result});
+    api->switchResult(result);
+    w.select({api});
+    DataMappingViewController& mapping = w.window.dataMappingController();
+    ASSERT_TRUE(w.ctx.runLoop()->runUntil([&] { return mapping.visibleRowCount() > 0; }, 5s));
+    mapping.selectRow(mapping.rowAtVisibleNumber(0));
+    ASSERT_TRUE(mapping.mappingCommandEnabling().smart);
+    EXPECT_NE(w.enabled().find("smart"), std::string::npos);
+
+    for (const NavigatorItem& other : {NavigatorItem(w.p(0)->beans()->allChildren().at(0)), NavigatorItem(w.p(0))}) {
+        w.select({other});
+        ASSERT_EQ(mapping.api(), api);  // still on show
+        EXPECT_EQ(w.enabled().find("smart"), std::string::npos);
+        const auto e = mapping.mappingCommandEnabling();
+        EXPECT_FALSE(e.smart || e.createObject || e.addMapping || e.removeProperty);
+        mapping.selectRow(mapping.rowAtVisibleNumber(0));
+        mapping.smartAction();
+        mapping.createBeanObject();
+        EXPECT_EQ(w.p(0)->beans()->allChildren().size(), 1u);
+    }
+    w.select({api});
+    mapping.selectRow(mapping.rowAtVisibleNumber(0));
+    EXPECT_TRUE(mapping.mappingCommandEnabling().smart);
+    EXPECT_NE(w.enabled().find("smart"), std::string::npos);
+}
