@@ -793,11 +793,11 @@ void ProjectPanelViewController::removeTargets(const std::vector<NavigatorItem>&
 
 bool ProjectPanelViewController::renameItem(const NavigatorItem& item, const std::string& text)
 {
-    if (text.empty())
+    if (!isNameEditable(item))
         return false;
-    if (isNameEditable(item))
-        item->setValue(text, "name");
-    return true;
+    // The model refuses an empty or taken name and announces why (the alert); nothing changes.
+    item->setValue(text, "name");
+    return item->name() == text;
 }
 
 // ---------------------------------------------------------------- clipboard

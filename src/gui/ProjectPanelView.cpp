@@ -44,7 +44,9 @@ ProjectPanelView::ProjectPanelView(ProjectPanelViewController& controller, QWidg
     m_tree->setItemDelegate(new ProjectRowDelegate(m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // Rename with F2, a double-click or the menu; a click on the selected row only selects, so
+    // that Delete right after it removes the row and not the text of its name.
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     m_tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tree->setUniformRowHeights(true);
     m_tree->setAnimated(false);

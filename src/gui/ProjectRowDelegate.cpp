@@ -135,22 +135,9 @@ void ProjectRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 void ProjectRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* line = qobject_cast<QLineEdit*>(editor);
-    // An empty name is never applied: leaving the editor keeps the old name.
-    if (!line || line->text().isEmpty())
-        return;
-    model->setData(index, line->text(), Qt::EditRole);
-}
-
-bool ProjectRowDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    // Return with an empty name does not end the editing: there is no name to apply yet.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* line = qobject_cast<QLineEdit*>(object);
-        if (line && line->text().isEmpty() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            return true;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
+    // An empty name goes to the model too, which refuses it and says why; the old name stays.
+    if (line)
+        model->setData(index, line->text(), Qt::EditRole);
 }
 
 }  // namespace vantor

@@ -20,7 +20,6 @@ public:
                               const QModelIndex& index) const override;
 
 protected:
-    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 }  // namespace vantor

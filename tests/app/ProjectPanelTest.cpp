@@ -290,14 +290,19 @@ TEST(ProjectPanel, RenamingInPlace)
 {
     Navigator n({project("Shop", {"GetUser", "ListOrders"}), project("Admin")});
     n.click(n.apiOf(0, 0));
-    EXPECT_FALSE(n.panel.renameItem(n.apiOf(0, 0), ""));  // the editor stays open
+    // An empty name is refused with the model's alert; the old name stays.
+    EXPECT_FALSE(n.panel.renameItem(n.apiOf(0, 0), ""));
+    ASSERT_EQ(n.host.alerts.size(), 1u);
+    EXPECT_EQ(n.host.alerts[0].message, "Api name can not be empty!");
+    EXPECT_EQ(n.apiOf(0, 0)->name(), "GetUser");
+    n.host.alerts.clear();
     EXPECT_TRUE(n.panel.renameItem(n.apiOf(0, 0), "FetchUser"));
     n.endEvent();
     EXPECT_EQ(n.apiOf(0, 0)->name(), "FetchUser");
     EXPECT_TRUE(n.host.alerts.empty());
 
     n.changes.clear();
-    EXPECT_TRUE(n.panel.renameItem(n.p(1), "Shop"));
+    EXPECT_FALSE(n.panel.renameItem(n.p(1), "Shop"));
     ASSERT_EQ(n.host.alerts.size(), 1u);
     EXPECT_EQ(n.host.alerts[0].message, "Project name already exists!");
     EXPECT_EQ(n.host.alerts[0].buttons, std::vector<std::string>{"OK"});

@@ -278,6 +278,46 @@ TEST(MainWindowFlow, ContextMenuOfACollapsedProjectOpensItAndOffersItsCommands)
     window.close();
 }
 
+// A click on the selected row only selects it, so Delete then removes the row; F2 renames, and
+// Return on an emptied name ends the editing with the model's alert, the old name kept.
+TEST(MainWindowFlow, RenameStartsOnlyWhenAskedAndAnEmptyNameIsRefused)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    QTreeView* tree = window.projectPanel()->tree();
+    auto project = window.controller().projects().projects().at(0);
+    auto api = project->apis()->allChildren().at(0);
+    const std::string name = api->name();
+
+    clickRow(window, api);
+    const QModelIndex row = window.projectPanel()->model()->indexOf(api);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a second click, not a double-click
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    auto* opened = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    EXPECT_TRUE(opened == nullptr || !opened->isVisible());
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* editor = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    g.host.alerts.clear();
+    g.host.alertAnswers = {0};  // OK
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+    auto* still = window.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    EXPECT_TRUE(still == nullptr || !still->isVisible());
+    ASSERT_EQ(g.host.alerts.size(), 1u);
+    EXPECT_EQ(g.host.alerts[0].message, "Api name can not be empty!");
+    EXPECT_EQ(api->name(), name);
+    EXPECT_EQ(window.projectPanel()->model()->indexOf(api).data().toString().toStdString(), name);
+    g.host.alertAnswers = {1};
+    window.close();
+}
+
 // What a new user tries first: start (the example project), rename an Api, add a Bean, undo
 // both, quit (saving the workspace when asked), start again with that file: all as left.
 TEST(MainWindowFlow, RenameAddUndoQuitAndStartAgain)
