@@ -50,8 +50,8 @@ appstream)
     appstreamcli validate-tree --no-net "$root"
     grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "${metainfo[0]}" ||
         fail "no release entry for $version"
-    # Every screenshot of the README, and no picture the repository does not have.
-    mapfile -t shown < <(grep -o 'docs/[A-Za-z0-9_.-]*\.png' "$source_dir/README.md" | sort -u)
+    # Every screenshot the README shows, and no picture the repository does not have.
+    mapfile -t shown < <(grep -o '](docs/[A-Za-z0-9_.-]*\.png)' "$source_dir/README.md" | tr -d '()]' | sort -u)
     [[ ${#shown[@]} -gt 0 ]] || fail "the README shows no screenshots"
     for picture in "${shown[@]}"; do
         grep -q "/${picture#docs/}</image>" "${metainfo[0]}" || fail "the metadata lacks $picture"
