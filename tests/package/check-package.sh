@@ -5,7 +5,7 @@
 #
 #   check-package.sh build CPACK BUILD_DIR DEB_DIR    make the package into DEB_DIR
 #   check-package.sh CHECK DEB_DIR SOURCE_DIR VERSION  run one check on it:
-#     lintian     no errors and no warnings (informational tags are printed, not fatal)
+#     lintian     no errors and no warnings (informational and pedantic tags are printed, not fatal)
 #     appstream   the metadata validates and shows the README's screenshots
 #     desktop     the desktop entry validates
 #     unpacked    the files are all there, the programs start, the manual pages render
@@ -39,7 +39,7 @@ dpkg-deb -x "$deb" "$root"
 case $check in
 lintian)
     # A warning that cannot be mended must be suppressed here with the reason beside it.
-    lintian --fail-on error,warning --info --tag-display-limit 0 "$deb"
+    lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb"
     ;;
 
 appstream)
