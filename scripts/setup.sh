@@ -19,6 +19,8 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev
   # benchmarks
   libbenchmark-dev hyperfine nginx-light curl time
+  # the Debian package: its icons and dependencies, and the checks the distribution runs on it
+  dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db file
 )
 
 missing=()

@@ -1,31 +1,61 @@
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
-#include <memory>
+#include <cstdlib>
 #include <ostream>
 
+#include "CliApp.h"
 #include "Command.h"
+#include "Completion.h"
+#include "ManPage.h"
+#include "Suggestion.h"
 #include "runtime/AppContext.h"
 
 namespace vantor::cli {
 
+namespace {
+
+// Entry points for the package build and the completion script rather than for users. They
+// stay out of the CLI11 tree so that neither the help nor the manual page lists them.
+// `__complete INDEX WORD...` prints what may follow (see Completion.h).
+constexpr const char* kCompleteEntry = "__complete";
+// `__manpage DATE` prints vantor-cli(1) for the release of that date.
+constexpr const char* kManPageEntry = "__manpage";
+
+void silenceDiagnostics()
+{
+    if (AppContext* context = AppContext::currentOrNull())
+        context->log().setSink([](std::string_view) {});
+}
+
+int runHiddenEntry(const CliApp& cli, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args[0] == kManPageEntry && args.size() == 2) {
+        writeManPage(cli, args[1], out);
+        return 0;
+    }
+    if (args[0] == kCompleteEntry && args.size() >= 3) {
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(args[1].c_str(), &end, 10);
+        if (end && *end == '\0') {
+            // Whatever the workspace holds, the completion must not write to the terminal.
+            silenceDiagnostics();
+            complete(cli, std::vector<std::string>(args.begin() + 2, args.end()), index, out);
+            return 0;
+        }
+    }
+    err << args[0] << ": wrong arguments\n";
+    return kUsageErrorStatus;
+}
+
+}  // namespace
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    CLI::App app{"Vantor command-line tool: run, inspect, map and export the Apis of a workspace", "vantor-cli"};
-    app.set_version_flag("--version", std::string("vantor-cli ") + VANTOR_VERSION);
-    app.require_subcommand(0, 1);
-    // Lets global flags such as --verbose also follow the subcommand's own arguments.
-    app.fallthrough();
-    bool verbose = false;
-    app.add_flag("--verbose", verbose, "Print diagnostics (request addresses, responses) on standard error");
-    std::vector<std::unique_ptr<Command>> commands;
-    commands.push_back(addNewCommand(app));
-    commands.push_back(addShowCommand(app));
-    commands.push_back(addMapCommand(app));
-    commands.push_back(addRunCommand(app));
-    commands.push_back(addExportCommand(app));
-    commands.push_back(addGenerateCommand(app));
-    commands.push_back(addCurlCommand(app));
+    CliApp cli;
+    CLI::App& app = cli.app();
+    if (!args.empty() && (args[0] == kCompleteEntry || args[0] == kManPageEntry))
+        return runHiddenEntry(cli, args, out, err);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -40,6 +70,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
+        // A mistyped option also leaves required ones unread; naming the mistyped one, with the
+        // one that was probably meant, helps more than CLI11's first complaint.
+        if (const auto message = unknownArgumentMessage(app, args)) {
+            err << *message << "\n"
+                << "Run with --help for more information.\n";
+            return kUsageErrorStatus;
+        }
         err << e.what() << "\n"
             << "Run with --help for more information.\n";
         return e.get_exit_code() == 0 ? 2 : e.get_exit_code();
@@ -47,12 +84,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Diagnostics would bury the output of the commands on standard error; they are for
     // developers, who ask for them with --verbose.
     if (AppContext* context = AppContext::currentOrNull()) {
-        if (verbose)
+        if (cli.verbose())
             context->log().setLevel(LogLevel::Debug);
         else
-            context->log().setSink([](std::string_view) {});
+            silenceDiagnostics();
     }
-    for (const auto& command : commands)
+    for (const auto& command : cli.commands())
         if (command->subcommand().parsed())
             return command->run(out, err);
     if (args.empty()) {

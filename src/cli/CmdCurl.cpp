@@ -19,9 +19,10 @@ public:
         : Command(*app.add_subcommand("curl", "Print a curl command that sends an Api's request as run does"))
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
-        subcommand().add_option("--project", m_project, "Project name (default: the only project)");
-        subcommand().add_option("--api", m_api, "Api name")->required();
-        subcommand().footer(
+        subcommand().add_option("--project", m_project, "Project name (default: the only project)")->type_name("NAME");
+        subcommand().add_option("--api", m_api, "Api name")->type_name("NAME")->required();
+        addExample("vantor-cli curl hello.vantor --api login", "Print the curl command for the login Api");
+        setNotes(
             "The command is for a POSIX shell: every argument is quoted, so nothing in the Api's values\n"
             "runs as a command. It sends the selected parameter group with the project's common\n"
             "parameters, the Api's headers and the form or multipart body, as `run` does.");

@@ -19,14 +19,21 @@ public:
         : Command(*app.add_subcommand("export", "Write a project's Beans and Apis as Objective-C and Java sources"))
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
-        subcommand().add_option("--project", m_project, "Project name (default: the only project)");
+        subcommand().add_option("--project", m_project, "Project name (default: the only project)")->type_name("NAME");
         subcommand()
             .add_option("--lang", m_lang, "Target language")
+            ->type_name("LANG")
             ->required()
             ->check(CLI::IsMember({"objc", "java", "all"}));
-        subcommand().add_option("--out", m_out, "Destination folder")->required();
-        subcommand().add_option("--bean", m_beans, "A Bean to export, by name or class name (default: all)");
-        subcommand().add_option("--api", m_apis, "An Api to export, by name (default: all)");
+        subcommand().add_option("--out", m_out, "Destination folder")->type_name("DIR")->required();
+        subcommand()
+            .add_option("--bean", m_beans, "A Bean to export, by name or class name (default: all)")
+            ->type_name("NAME");
+        subcommand().add_option("--api", m_apis, "An Api to export, by name (default: all)")->type_name("NAME");
+        addExample("vantor-cli export hello.vantor --lang all --out generated",
+                   "Write every Bean and Api as Objective-C and Java below generated/Helloworld/");
+        addExample("vantor-cli export hello.vantor --lang java --out src --bean User --api users",
+                   "Write the User Bean and the users Api as Java only");
     }
 
     int run(std::ostream& out, std::ostream& err) override

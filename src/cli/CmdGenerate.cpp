@@ -63,10 +63,15 @@ public:
         subcommand().add_option("sample", m_sample, "JSON sample file, or - for standard input")->required();
         subcommand()
             .add_option("--lang", m_lang, "Target language")
+            ->type_name("LANG")
             ->required()
             ->check(CLI::IsMember({"objc", "java"}));
-        subcommand().add_option("--name", m_name, "Class name of the root Bean")->required();
-        subcommand().add_option("--out", m_out, "Destination folder")->required();
+        subcommand().add_option("--name", m_name, "Class name of the root Bean")->type_name("CLASS")->required();
+        subcommand().add_option("--out", m_out, "Destination folder")->type_name("DIR")->required();
+        addExample("vantor-cli generate sample.json --lang java --name Root --out generated",
+                   "Write Root.java and a class for every object inside sample.json");
+        addExample("vantor-cli generate - --lang objc --name Status --out generated < status.json",
+                   "Read the sample from standard input");
     }
 
     int run(std::ostream& out, std::ostream& err) override

@@ -41,12 +41,17 @@ public:
         : Command(*app.add_subcommand("map", "Show an Api's response beside the project's Beans, row by row"))
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
-        subcommand().add_option("--project", m_project, "Project name (default: the only project)");
-        subcommand().add_option("--api", m_api, "Api name")->required();
-        subcommand().add_option("--body", m_body, "Read the response body from this JSON file instead");
+        subcommand().add_option("--project", m_project, "Project name (default: the only project)")->type_name("NAME");
+        subcommand().add_option("--api", m_api, "Api name")->type_name("NAME")->required();
+        subcommand()
+            .add_option("--body", m_body, "Read the response body from this JSON file instead")
+            ->type_name("FILE");
         subcommand().add_flag("--json", m_json, "Print the rows as a JSON array");
         subcommand().add_flag("--smart", m_smart, "Smart-map every top-level row before printing");
         subcommand().add_flag("--save", m_save, "Write the resulting Beans and mappings back into the workspace");
+        addExample("vantor-cli map hello.vantor --api users", "Show the users Api's last response beside the Beans");
+        addExample("vantor-cli map hello.vantor --api users --body users.json --smart --save",
+                   "Map the response in users.json to Beans and keep them in the workspace");
     }
 
     int run(std::ostream& out, std::ostream& err) override

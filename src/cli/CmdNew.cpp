@@ -20,6 +20,7 @@ public:
     {
         subcommand().add_option("file", m_path, "Workspace file to create")->required();
         subcommand().add_flag("-f,--force", m_force, "Replace the file when it exists");
+        addExample("vantor-cli new hello.vantor", "Write hello.vantor holding the example project Helloworld");
     }
 
     int run(std::ostream& out, std::ostream& err) override

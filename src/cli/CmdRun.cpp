@@ -132,27 +132,39 @@ public:
         : Command(*app.add_subcommand("run", "Send the requests of a project's Apis and print their logs"))
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
-        subcommand().add_option("--project", m_project, "Project name (default: the only project)");
+        subcommand().add_option("--project", m_project, "Project name (default: the only project)")->type_name("NAME");
         subcommand()
             .add_option("--api", m_apiNames, "Api to run; repeat for several (default: every Api)")
+            ->type_name("NAME")
             ->allow_extra_args(false);
         subcommand().add_flag("--save", m_save, "Write the results and logs back into the workspace");
-        subcommand().add_option("--junit", m_junitPath, "Write a JUnit XML report of the runs to this file");
+        subcommand()
+            .add_option("--junit", m_junitPath, "Write a JUnit XML report of the runs to this file")
+            ->type_name("FILE");
         subcommand().add_flag("--check", m_check, "Also fail a run whose response no longer fills the project's Beans");
         subcommand()
             .add_option("--expect-status", m_expectStatus,
                         "Status codes that count as success, e.g. 404 or 4xx; repeat or separate with commas "
                         "(default: any status below 400)")
+            ->type_name("STATUS")
             ->delimiter(',');
         subcommand()
             .add_option("--timeout", m_timeout, "Fail a request after this many seconds without progress")
+            ->type_name("SECONDS")
             ->capture_default_str();
-        subcommand().add_option("--ca-bundle", m_caBundle, "PEM file of the certificates to trust for HTTPS");
+        subcommand()
+            .add_option("--ca-bundle", m_caBundle, "PEM file of the certificates to trust for HTTPS")
+            ->type_name("FILE");
         subcommand()
             .add_option("--max-response-mb", m_maxResponseMiB,
                         "Fail a run whose response body grows past this many MiB (after decompression)")
+            ->type_name("MIB")
             ->capture_default_str();
-        subcommand().footer(
+        addExample("vantor-cli run hello.vantor --api users --api user --save",
+                   "Send two Apis' requests and keep their responses in the workspace");
+        addExample("vantor-cli run hello.vantor --check --junit report.xml",
+                   "Run every Api in CI: fail when a response no longer fills the Beans, write a report");
+        setNotes(
             "Exit status:\n"
             "  0    every run succeeded\n"
             "  1    the workspace, a file or a name could not be used, or saving failed\n"

@@ -20,6 +20,8 @@ public:
     {
         subcommand().add_option("file", m_path, "Workspace file to read")->required();
         subcommand().add_flag("--json", m_json, "Print the workspace dictionary as indented JSON");
+        addExample("vantor-cli show hello.vantor", "List the projects, their Apis with results, and the Beans");
+        addExample("vantor-cli show hello.vantor --json", "Print everything the workspace file holds");
     }
 
     int run(std::ostream& out, std::ostream& err) override

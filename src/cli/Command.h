@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -18,15 +20,34 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
+    // A command line that shows the command at work, and what it does.
+    struct Example {
+        std::string commandLine;
+        std::string effect;
+    };
+
     CLI::App& subcommand() const { return *m_subcommand; }
     // Runs the command and returns the process exit status.
     virtual int run(std::ostream& out, std::ostream& err) = 0;
 
+    // What the help and the manual page say after the options: notes, then the examples.
+    // They are kept apart from the CLI11 footer so the manual page can typeset each.
+    const std::string& notes() const { return m_notes; }
+    const std::vector<Example>& examples() const { return m_examples; }
+
 protected:
     explicit Command(CLI::App& subcommand) : m_subcommand(&subcommand) {}
 
+    void setNotes(std::string notes) { m_notes = std::move(notes); }
+    void addExample(std::string commandLine, std::string effect)
+    {
+        m_examples.push_back({std::move(commandLine), std::move(effect)});
+    }
+
 private:
     CLI::App* m_subcommand;
+    std::string m_notes;
+    std::vector<Example> m_examples;
 };
 
 // `new FILE [--force]`: writes a workspace holding the example project.
@@ -48,5 +69,7 @@ std::unique_ptr<Command> addGenerateCommand(CLI::App& app);
 // `curl FILE [--project P] --api NAME`: prints a shell command that makes curl send the Api's
 // request as `run` sends it.
 std::unique_ptr<Command> addCurlCommand(CLI::App& app);
+// `help [COMMAND]`: the tool's help, or a command's synopsis, options and examples.
+std::unique_ptr<Command> addHelpCommand(CLI::App& app);
 
 }  // namespace vantor::cli
