@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -19,9 +20,18 @@ int main(int argc, char** argv)
     QApplication::setPalette(QApplication::style()->standardPalette());
 
     // A workspace file handed over on the command line is opened at start, or by the instance
-    // that already runs.
-    const QStringList arguments = QApplication::arguments();
-    const QString fileArgument = arguments.size() > 1 ? arguments.at(1) : QString();
+    // that already runs. "--" ends the options, for a file whose name starts with a dash.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Workbench for HTTP APIs that answer in JSON: run them, map their responses to model classes "
+                       "and export client code."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A workspace file (*.vantor) to open."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    const QString fileArgument = positional.isEmpty() ? QString() : positional.first();
     vantor::SingleInstance instance;
     if (instance.handOver(fileArgument, 1000))
         return 0;

@@ -87,6 +87,9 @@ unpacked)
         ! ldd "$root/usr/bin/$program" | grep "not found" || fail "$program needs a library that is missing"
     done
     [[ $("$root/usr/bin/vantor-cli" --version) == "vantor-cli $version" ]] || fail "vantor-cli --version"
+    [[ $(QT_QPA_PLATFORM=offscreen "$root/usr/bin/vantor" --version 2>/dev/null) == "Vantor $version" ]] ||
+        fail "vantor --version"
+    QT_QPA_PLATFORM=offscreen "$root/usr/bin/vantor" --help 2>/dev/null | grep -q -- "--version" || fail "vantor --help"
     "$root/usr/bin/vantor-cli" new "$scratch/hello.vantor" >/dev/null
     "$root/usr/bin/vantor-cli" show "$scratch/hello.vantor" | grep -q "^Project Helloworld$" ||
         fail "the unpacked vantor-cli does not read a workspace"
