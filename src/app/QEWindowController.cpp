@@ -366,6 +366,17 @@ void QEWindowController::copyAsCurl()
         m_apiDetail->copyAsCurl();
 }
 
+std::string QEWindowController::homePageUrl()
+{
+    auto url = AppContext::current().userDefaults().string(kHomePageKey);
+    return url && !url->empty() ? *url : std::string(kDefaultHomePage);
+}
+
+void QEWindowController::openHomePage()
+{
+    host().openUrl(homePageUrl());
+}
+
 void QEWindowController::projectRootChanged()
 {
     if (m_document.projects().projects().empty()) {

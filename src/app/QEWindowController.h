@@ -57,6 +57,9 @@ class QEWindowController final : public ViewController<WindowChange> {
 public:
     static constexpr const char* kLastSavedPathKey = WorkspaceDocument::kLastSavedPathKey;
     static constexpr const char* kAlreadyExecutedKey = "VANTOR_ALREADY_EXECUTED";
+    // The address of the project's home page, a user default; kDefaultHomePage unless set.
+    static constexpr const char* kHomePageKey = "VANTOR_HOME_PAGE_URL";
+    static constexpr const char* kDefaultHomePage = "https://vantor.example.org";
     static constexpr double kAutoSaveInterval = 20.0;
 
     // Menu tags.
@@ -187,6 +190,13 @@ public:
     bool outlineExpanded() const { return m_outlineExpanded; }
     bool logExpanded() const { return m_logExpanded; }
     bool inspectorExpanded() const { return m_inspectorExpanded; }
+
+    // ---- Help
+
+    // The home page's address: the user default, else the project's own address.
+    static std::string homePageUrl();
+    // Opens the home page in the browser.
+    void openHomePage();
 
 private:
     void showOpenFailure(const std::string& path, const std::string& reason);

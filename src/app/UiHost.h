@@ -62,6 +62,8 @@ public:
     virtual void addRecentFile(const std::string& path) = 0;
     // Shows a folder in the system's file browser.
     virtual void revealFolder(const std::string& path) = 0;
+    // Opens a web address in the user's browser.
+    virtual void openUrl(const std::string& url) = 0;
 
     // The modal editors: each shows its window over the editor's logic and returns once the
     // window has closed, committed (Enter, closing the window) or cancelled (Escape). An editor

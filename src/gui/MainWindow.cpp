@@ -4,15 +4,21 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +33,7 @@
 #include "ProjectDetailView.h"
 #include "ProjectPanelView.h"
 #include "QtUiHost.h"
+#include "Resources.h"
 #include "model/QEProject.h"
 
 namespace vantor {
@@ -385,6 +392,14 @@ void MainWindow::buildMenusAndToolbar()
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
+    addCommand(
+        help, tr("Vantor Help"), "userGuideAction", 0, [this] { showUserGuide(); },
+        QKeySequence(QKeySequence::HelpContents));
+    addCommand(
+        help, tr("Keyboard Shortcuts"), "shortcutsAction", 0, [this] { showShortcuts(); },
+        QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    addCommand(help, tr("Vantor Home Page"), "homePageAction", 0, [&c] { c.openHomePage(); });
+    help->addSeparator();
     addCommand(help, tr("About Vantor"), "aboutAction", 0, [this] {
         QMessageBox::about(this, tr("About Vantor"),
                            tr("<b>Vantor</b> %1<p>A workbench for JSON HTTP APIs: run them, map their responses "
@@ -542,6 +557,84 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+// ---------------------------------------------------------------- help
+
+void MainWindow::showShortcuts()
+{
+    // Made from the menus themselves, so the list is never out of step with them.
+    struct Row {
+        QString menu, command, keys;
+    };
+    std::vector<Row> rows;
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
+        const QString menuName = top->text().remove(QLatin1Char('&'));
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || a->menu() || a->shortcut().isEmpty())
+                continue;
+            rows.push_back(
+                {menuName, a->text().remove(QLatin1Char('&')), a->shortcut().toString(QKeySequence::NativeText)});
+        }
+    }
+    rows.push_back(
+        {tr("Navigator"), tr("Rename the selected row"), QKeySequence(Qt::Key_F2).toString(QKeySequence::NativeText)});
+    rows.push_back({tr("Mapping view"), tr("Next match / previous match"), tr("Enter / Shift+Enter")});
+
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("shortcutsDialog"));
+    dialog->setWindowTitle(tr("Keyboard Shortcuts"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* table = new QTableWidget(static_cast<int>(rows.size()), 3, dialog);
+    table->setObjectName(QStringLiteral("shortcutsTable"));
+    table->setHorizontalHeaderLabels({tr("Menu"), tr("Command"), tr("Shortcut")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i);
+        table->setItem(r, 0, new QTableWidgetItem(rows[i].menu));
+        table->setItem(r, 1, new QTableWidgetItem(rows[i].command));
+        table->setItem(r, 2, new QTableWidgetItem(rows[i].keys));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    layout->addWidget(buttons);
+    dialog->resize(520, 560);
+    dialog->show();
+}
+
+void MainWindow::showUserGuide()
+{
+    if (auto* open = findChild<QDialog*>(QStringLiteral("userGuideWindow"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const std::string_view guide = resources::find("README.md").value_or(std::string_view());
+    QString text = QString::fromUtf8(guide.data(), static_cast<qsizetype>(guide.size()));
+    // The pictures of the guide live beside it in the source tree; here their captions stand in.
+    static const QRegularExpression picture(QStringLiteral("!\\[([^\\]]*)\\]\\([^)]*\\)"));
+    text.replace(picture, QStringLiteral("*(Picture: \\1)*"));
+    auto* window = new QDialog(this);
+    window->setObjectName(QStringLiteral("userGuideWindow"));
+    window->setWindowTitle(tr("Vantor Help"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    auto* browser = new QTextBrowser(window);
+    browser->setObjectName(QStringLiteral("userGuideText"));
+    browser->setOpenExternalLinks(true);
+    browser->setMarkdown(text);
+    layout->addWidget(browser);
+    window->resize(760, 640);
+    window->show();
 }
 
 }  // namespace vantor

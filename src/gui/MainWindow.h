@@ -66,6 +66,8 @@ private:
     void showViews();
     void applyPanels();
     void rebuildRecentMenu();
+    void showShortcuts();
+    void showUserGuide();
 
     std::unique_ptr<UiHost> m_ownHost;
     UiHost* m_host;

@@ -145,6 +145,11 @@ void QtUiHost::revealFolder(const std::string& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
+void QtUiHost::openUrl(const std::string& url)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
 }  // namespace vantor
 
 namespace vantor {

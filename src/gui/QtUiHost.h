@@ -20,6 +20,7 @@ public:
     void setWindowTitle(const std::string& title) override;
     void addRecentFile(const std::string& path) override;
     void revealFolder(const std::string& path) override;
+    void openUrl(const std::string& url) override;
     void runParamEditor(ParamEditController& editor) override;
     void runHeaderEditor(HeaderEditorWindowController& editor) override;
     void runPropertyEditor(PropertyWindowController& editor) override;

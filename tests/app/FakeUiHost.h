@@ -24,6 +24,7 @@ public:
     std::string title;
     std::vector<std::string> recentFiles;
     std::vector<std::string> revealed;
+    std::vector<std::string> opened;
 
     int runAlert(const Alert& alert) override
     {
@@ -42,6 +43,7 @@ public:
     void setWindowTitle(const std::string& t) override { title = t; }
     void addRecentFile(const std::string& path) override { recentFiles.push_back(path); }
     void revealFolder(const std::string& path) override { revealed.push_back(path); }
+    void openUrl(const std::string& url) override { opened.push_back(url); }
 
     // What the user does in a modal editor; none: the window is closed at once (a commit).
     // A script that leaves the editor open has it closed afterwards too.

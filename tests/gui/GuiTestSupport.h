@@ -61,7 +61,9 @@ public:
     }
     void addRecentFile(const std::string&) override {}
     void revealFolder(const std::string& path) override { revealed.push_back(path); }
+    void openUrl(const std::string& url) override { opened.push_back(url); }
     std::vector<std::string> revealed;
+    std::vector<std::string> opened;
 
     // What the user does in the next editor windows, one script per window; none left: the
     // window is committed as it opened. The real dialogs run.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMenu>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QTextBrowser>
 
+#include "GuiTestSupport.h"
 #include "MainWindow.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -46,4 +50,51 @@ TEST(MainWindow, FirstStartShowsTheExampleProjectAndHasTheFileCommands)
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(file->actions().contains(action)) << name;
     }
+}
+
+// Help: the user guide in a window, every menu command with its shortcut in a list, and the
+// home page in the browser at the address the settings hold.
+TEST(MainWindow, HelpShowsTheGuideTheShortcutsAndTheHomePage)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    test::ScriptedUiHost host;
+    MainWindow window(std::nullopt, &host);
+    host.attach(&window);
+    window.show();
+
+    auto trigger = [&](const char* name) {
+        QAction* action = window.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    };
+    trigger("userGuideAction");
+    auto* guide = window.findChild<QTextBrowser*>(QStringLiteral("userGuideText"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->toPlainText().contains(QStringLiteral("Command line")));
+    EXPECT_FALSE(guide->toPlainText().contains(QStringLiteral("docs/screenshot")));
+
+    trigger("shortcutsAction");
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("shortcutsTable"));
+    ASSERT_NE(table, nullptr);
+    QStringList lines;
+    for (int r = 0; r < table->rowCount(); ++r)
+        lines << table->item(r, 1)->text() + QStringLiteral(": ") + table->item(r, 2)->text();
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty() || a->text().isEmpty())
+            continue;
+        const QString line = a->text().remove(QLatin1Char('&')) + QStringLiteral(": ") +
+                             a->shortcut().toString(QKeySequence::NativeText);
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+    }
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rename the selected row: F2")));
+
+    trigger("homePageAction");
+    ctx.userDefaults().setString(QEWindowController::kHomePageKey, "https://example.net/vantor");
+    trigger("homePageAction");
+    EXPECT_EQ(host.opened,
+              (std::vector<std::string>{QEWindowController::kDefaultHomePage, "https://example.net/vantor"}));
+    host.alertAnswers = {1};
+    window.close();
 }
