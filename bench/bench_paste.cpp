@@ -91,20 +91,44 @@ void pasteIntoGetTable(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<Workspace>();
-        ApiDetailViewController view(w->host);
-        view.reloadApi(w->api);
+        auto view = std::make_unique<ApiDetailViewController>(w->host);
+        view->reloadApi(w->api);
         w->host.clipboard = text;
         state.ResumeTiming();
-        view.editCommand(EditCommand::Paste, ApiTable::GetParams);
+        view->editCommand(EditCommand::Paste, ApiTable::GetParams);
         state.PauseTiming();
         if (w->api->selectedParamGroup()->getParams().size() != static_cast<std::size_t>(state.range(0)))
             state.SkipWithError("not every key was pasted");
+        view.reset();
         w.reset();
         state.ResumeTiming();
     }
 }
 
-// Into the navigator, with `select` chosen: an address onto the project, JSON onto a Bean.
+// The same keys once more: each takes its new value through the keyed setter.
+void pasteAgainIntoGetTable(benchmark::State& state)
+{
+    const std::string text = objectWithKeys(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Workspace>();
+        auto view = std::make_unique<ApiDetailViewController>(w->host);
+        view->reloadApi(w->api);
+        w->host.clipboard = text;
+        view->editCommand(EditCommand::Paste, ApiTable::GetParams);
+        w->ctx.undoManager().endEventGroup();
+        state.ResumeTiming();
+        view->editCommand(EditCommand::Paste, ApiTable::GetParams);
+        state.PauseTiming();
+        if (w->api->selectedParamGroup()->getParams().size() != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("the keys were added again");
+        view.reset();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Into the navigator: an address with the project selected, JSON with a Bean selected.
 void pasteIntoNavigator(benchmark::State& state, bool address)
 {
     const std::string text = address ? addressWithKeys(state.range(0)) : objectWithKeys(state.range(0));
@@ -165,6 +189,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(pasteIntoGetTable)->Apply(sizes);
+BENCHMARK(pasteAgainIntoGetTable)->Apply(sizes);
 BENCHMARK(pasteAddressIntoNavigator)->Apply(sizes);
 BENCHMARK(pasteObjectIntoNavigator)->Apply(sizes);
 BENCHMARK(generateBeans)->Apply(sizes);
