@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vantor::isJsonDocument(input) != value.has_value())
         mismatch("the check and the reader disagree", input);
     std::string sample(input);
-    if (vantor::parseJsonFirstElements(sample).has_value() != value.has_value())
-        mismatch("the first-elements reader and the reader disagree", input);
+    if (vantor::parseJsonMergedElements(sample).has_value() != value.has_value())
+        mismatch("the folding reader and the reader disagree", input);
     const auto trees = vantor::FieldTrees::build(vantor::SharedText(input), "api", nullptr, 1);
     if (trees->isJson() != value.has_value())
         mismatch("the field trees and the reader disagree", input);

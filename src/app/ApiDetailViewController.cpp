@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "LargePaste.h"
 #include "ParamPaste.h"
 #include "RequestPreview.h"
 #include "clipboard/QEClipboard.h"
 #include "model/DictRead.h"
 #include "model/QEProject.h"
+#include "model/UniqueNames.h"
 #include "network/CurlCommand.h"
 #include "util/Format.h"
 #include "util/HttpStatusLine.h"
@@ -637,11 +639,8 @@ void ApiDetailViewController::pasteRows(ApiTable table)
             target.params = g->params(isPost);
             target.isPost = isPost;
             target.acceptsFileParams = isPost;
-            target.makeDefault = [g, isPost] { return isPost ? g->defaultPostParam() : g->defaultGetParam(); };
-            target.uniqueValue = [g, isPost](const std::string& v, std::string_view key) {
-                return g->newParamValueByValue(v, key, isPost);
-            };
             target.insert = [g, isPost](const ParamList& list) { g->insertParams(list, isPost); };
+            target.host = &host();
             pasteIntoParamList(target, text);
             break;
         }
@@ -663,10 +662,11 @@ void ApiDetailViewController::pasteResults(const std::string& text)
     const auto count = static_cast<std::int64_t>(api->results().size());
     if (*kind == ClipboardKind::ApiResult || *kind == ClipboardKind::ApiResultArray) {
         ResultList results = QEClipboard::objectsForJsonString<QEApiResult>(text, *kind);
-        if (results.empty())
+        if (results.empty() || !confirmLargePaste(host(), results.size(), "results"))
             return;
+        UniqueNames names(api->results(), "name");
         for (std::size_t i = 0; i < results.size(); ++i) {
-            results[i]->setName(api->newResultValueByValue(results[i]->name(), "name"));
+            results[i]->setName(names.unique(results[i]->name()));
             results[i]->setRowIndex(count + static_cast<std::int64_t>(i));
             results[i]->setParentApi(api.get());
         }
@@ -704,11 +704,12 @@ void ApiDetailViewController::pasteGroups(const std::string& text)
     if (!kind || (*kind != ClipboardKind::ParamGroup && *kind != ClipboardKind::ParamGroupArray))
         return;
     ParamGroupList groups = QEClipboard::objectsForJsonString<QEParamGroup>(text, *kind);
-    if (groups.empty())
+    if (groups.empty() || !confirmLargePaste(host(), groups.size(), "parameter groups"))
         return;
     const auto count = static_cast<std::int64_t>(m_api->paramGroups().size());
+    UniqueNames names(m_api->paramGroups(), "name");
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        groups[i]->setName(m_api->newParamGroupValueByValue(groups[i]->name(), "name"));
+        groups[i]->setName(names.unique(groups[i]->name()));
         groups[i]->setRowIndex(count + static_cast<std::int64_t>(i));
     }
     m_api->insertParamGroups(groups);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
+#include "LargePaste.h"
 #include "clipboard/QEClipboard.h"
 #include "json/JsonReader.h"
+#include "model/UniqueNames.h"
 
 namespace vantor {
 
@@ -287,22 +290,33 @@ void BeanDetailViewController::pasteMembers(const std::string& text)
             members[std::string(m.name())] = m.value.isString();
 
     const auto bean = m_bean;
+    std::unordered_set<std::string_view> known;
+    known.reserve(bean->properties().size());
+    for (const auto& p : bean->properties())
+        known.insert(p->fieldName().view());
+    const auto adds = static_cast<std::size_t>(
+        std::count_if(members.begin(), members.end(), [&](const auto& m) { return !known.count(m.first); }));
+    if (!confirmLargePaste(host(), adds, "properties"))
+        return;
+
     QEUndoManager& undo = AppContext::current().undoManager();
     undo.beginUndoGrouping();
+    // Named against the properties as they are; the insert then keeps the new ones apart.
+    UniqueNames names(bean->properties(), "name"), fieldNames(bean->properties(), "fieldName");
     PropertyList added;
+    added.reserve(adds);
     const auto count = static_cast<std::int64_t>(bean->properties().size());
     std::int64_t j = 0;
     for (const auto& member : members) {
         const std::string& name = member.first;
         const bool isText = member.second;
         const std::int64_t position = j++;
-        const bool known = std::any_of(bean->properties().begin(), bean->properties().end(),
-                                       [&](const auto& p) { return p->fieldName().str() == name; });
-        if (known)
+        if (known.count(name))
             continue;
-        auto property = bean->defaultProperty();
-        property->setName(bean->newPropertyValueByValue(name, "name", property.get()));
-        property->setFieldName(SharedText(bean->newPropertyValueByValue(name, "fieldName", property.get())));
+        auto property = std::make_shared<QEProperty>();
+        property->setParentBean(bean.get());
+        property->setName(names.unique(name));
+        property->setFieldName(SharedText(fieldNames.unique(name)));
         property->setFieldType(SharedText(isText ? "String" : "Number"));
         property->setRowIndex(count + position);
         property->setParentBean(bean.get());
@@ -317,15 +331,15 @@ void BeanDetailViewController::pasteProperties(const std::string& text, bool isL
 {
     PropertyList pasted = QEClipboard::objectsForJsonString<QEProperty>(
         text, isList ? ClipboardKind::PropertyArray : ClipboardKind::Property);
-    if (pasted.empty())
+    if (pasted.empty() || !confirmLargePaste(host(), pasted.size(), "properties"))
         return;
     const auto bean = m_bean;
     const auto count = static_cast<std::int64_t>(bean->properties().size());
+    UniqueNames names(bean->properties(), "name"), fieldNames(bean->properties(), "fieldName");
     for (std::size_t j = 0; j < pasted.size(); ++j) {
         auto& property = pasted[j];
-        property->setName(bean->newPropertyValueByValue(property->name(), "name", property.get()));
-        property->setFieldName(
-            SharedText(bean->newPropertyValueByValue(property->fieldName().str(), "fieldName", property.get())));
+        property->setName(names.unique(property->name()));
+        property->setFieldName(SharedText(fieldNames.unique(property->fieldName().str())));
         property->setRowIndex(count + static_cast<std::int64_t>(j));
         property->setParentBean(bean.get());
     }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "LargePaste.h"
 #include "clipboard/QEClipboard.h"
 #include "json/JsonReader.h"
+#include "model/UniqueNames.h"
 #include "runtime/AppContext.h"
 
 namespace vantor {
@@ -69,26 +72,43 @@ std::optional<KeyValues> objectMembers(const std::string& text)
     return KeyValues(sorted.begin(), sorted.end());
 }
 
-void pasteKeyValues(const ParamPasteTarget& target, const KeyValues& pairs)
+bool confirmAdding(const ParamPasteTarget& target, std::size_t count)
 {
+    return !target.host || confirmLargePaste(*target.host, count, "parameters");
+}
+
+bool pasteKeyValues(const ParamPasteTarget& target, const KeyValues& pairs)
+{
+    // The parameter each key gives its value to: the first of the list with that key (for POST
+    // data only one that carries a value).
+    std::unordered_map<std::string_view, QEParam*> byKey;
+    byKey.reserve(target.params.size());
+    for (const auto& p : target.params)
+        if (!target.isPost || p->carriesValue())
+            byKey.try_emplace(p->paramKey(), p.get());
+    const auto adds = static_cast<std::size_t>(
+        std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return !byKey.count(pair.first); }));
+    if (!confirmAdding(target, adds))
+        return false;
+
     QEUndoManager& undo = AppContext::current().undoManager();
     undo.beginUndoGrouping();
+    // New parameters are named against the list as it is; the insert then keeps them apart.
+    UniqueNames names(target.params, "name"), keys(target.params, "paramKey");
     ParamList added;
+    added.reserve(adds);
     const auto base = static_cast<std::int64_t>(target.params.size());
     for (std::size_t j = 0; j < pairs.size(); ++j) {
         const std::string& key = pairs[j].first;
         const std::optional<std::string>& value = pairs[j].second;
         const std::string text = value.value_or(std::string());
-        auto existing = std::find_if(target.params.begin(), target.params.end(), [&](const auto& p) {
-            return p->paramKey() == key && (!target.isPost || p->carriesValue());
-        });
-        if (existing != target.params.end()) {
-            (*existing)->setValue(text, "paramValue");
+        if (auto existing = byKey.find(key); existing != byKey.end()) {
+            existing->second->setValue(text, "paramValue");
             continue;
         }
-        auto param = target.makeDefault();
-        param->setName(target.uniqueValue(key, "name"));
-        param->setParamKey(target.uniqueValue(key, "paramKey"));
+        auto param = QEParam::makeUnnamed(target.isPost);
+        param->setName(names.unique(key));
+        param->setParamKey(keys.unique(key));
         param->setParamValue(text);
         param->setRowIndex(base + static_cast<std::int64_t>(j));
         added.push_back(std::move(param));
@@ -96,25 +116,34 @@ void pasteKeyValues(const ParamPasteTarget& target, const KeyValues& pairs)
     if (!added.empty())
         target.insert(added);
     undo.endUndoGrouping();
+    return true;
 }
 
-void pasteParams(const ParamPasteTarget& target, const std::string& text, ClipboardKind kind)
+bool pasteParams(const ParamPasteTarget& target, const std::string& text, ClipboardKind kind)
 {
     const ParamList pasted = QEClipboard::objectsForJsonString<QEParam>(text, kind);
+    const auto accepted = static_cast<std::size_t>(std::count_if(pasted.begin(), pasted.end(), [&](const auto& p) {
+        return p->paramType() != "File" || target.acceptsFileParams;
+    }));
+    if (!confirmAdding(target, accepted))
+        return false;
+    UniqueNames names(target.params, "name"), keys(target.params, "paramKey");
     ParamList taken;
+    taken.reserve(accepted);
     const auto base = static_cast<std::int64_t>(target.params.size());
     for (std::size_t i = 0; i < pasted.size(); ++i) {
         const auto& param = pasted[i];
         if (param->paramType() == "File" && !target.acceptsFileParams)
             continue;
-        param->setName(target.uniqueValue(param->name(), "name"));
-        param->setParamKey(target.uniqueValue(param->paramKey(), "paramKey"));
+        param->setName(names.unique(param->name()));
+        param->setParamKey(keys.unique(param->paramKey()));
         param->setMethod(target.isPost ? "Post" : "Get");
         param->setRowIndex(base + static_cast<std::int64_t>(i));
         taken.push_back(param);
     }
     if (!taken.empty())
         target.insert(taken);
+    return true;
 }
 
 }  // namespace
@@ -133,20 +162,17 @@ bool pasteIntoParamList(const ParamPasteTarget& target, std::string_view textVie
             const KeyValues pairs = queryPairs(text);
             if (pairs.empty())
                 return false;
-            pasteKeyValues(target, pairs);
-            return true;
+            return pasteKeyValues(target, pairs);
         }
         case ClipboardKind::NewBean: {
             const auto members = objectMembers(text);
             if (!members || members->empty())
                 return false;
-            pasteKeyValues(target, *members);
-            return true;
+            return pasteKeyValues(target, *members);
         }
         case ClipboardKind::Param:
         case ClipboardKind::ParamArray:
-            pasteParams(target, text, *kind);
-            return true;
+            return pasteParams(target, text, *kind);
         default:
             return false;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "UiHost.h"
 #include "model/QEParam.h"
 
 namespace vantor {
@@ -22,10 +23,9 @@ struct ParamPasteTarget {
     bool isPost = false;
     // Whether copied "File" parameters may come in (an Api's POST data only).
     bool acceptsFileParams = false;
-    std::function<std::shared_ptr<QEParam>()> makeDefault;  // defaultGetParam / defaultPostParam
-    // The unique-name rule of the list (newParamValueByValue).
-    std::function<std::string(const std::string& value, std::string_view key)> uniqueValue;
     std::function<void(const ParamList&)> insert;  // insertParams:isPost:
+    // Asked before a paste that adds more than kPasteRowsWithoutAsking parameters; none: never.
+    UiHost* host = nullptr;
 };
 
 // Pastes clipboard text into a parameter list:
@@ -37,7 +37,9 @@ struct ParamPasteTarget {
 //   make new parameters named and keyed after them, all inserted at the end at once;
 // - copied parameters (Param, ParamArray): inserted at the end with names and keys made
 //   unique and the list's method; "File" ones only where the list accepts them.
-// Other kinds do nothing. Returns whether the list or a value changed.
+// New parameters are named (the unique-name rule against the list as it was) in constant time
+// each. A paste that would add more than kPasteRowsWithoutAsking parameters asks first; No
+// pastes nothing. Other kinds do nothing. Returns whether the list or a value changed.
 bool pasteIntoParamList(const ParamPasteTarget& target, std::string_view text);
 
 }  // namespace vantor

@@ -289,13 +289,8 @@ void ProjectDetailViewController::pasteRows(ProjectTable table)
     target.params = project->commonParams(isPost);
     target.isPost = isPost;
     target.acceptsFileParams = false;  // a common file upload for every Api is not offered
-    target.makeDefault = [project, isPost] {
-        return isPost ? project->defaultPostParam() : project->defaultGetParam();
-    };
-    target.uniqueValue = [project, isPost](const std::string& v, std::string_view key) {
-        return project->newParamValueByValue(v, key, isPost);
-    };
     target.insert = [project, isPost](const ParamList& list) { project->insertParams(list, isPost); };
+    target.host = &host();
     pasteIntoParamList(target, text);
 }
 

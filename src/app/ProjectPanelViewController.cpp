@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
 
+#include "LargePaste.h"
 #include "clipboard/QEClipboard.h"
+#include "json/JsonMerge.h"
 #include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/GlobalSetting.h"
 #include "model/QEProject.h"
+#include "model/UniqueNames.h"
 #include "util/CaseFold.h"
 #include "util/Format.h"
 
@@ -852,15 +855,16 @@ std::shared_ptr<QEProject> ProjectPanelViewController::pasteTargetForBeans() con
     return nullptr;
 }
 
-void ProjectPanelViewController::pasteBeans(QEProject& project, BeanList beans)
+void ProjectPanelViewController::pasteBeans(QEProject& project, BeanList beans, bool confirmed)
 {
-    if (beans.empty())
+    if (beans.empty() || (!confirmed && !confirmLargePaste(host(), beans.size(), "Beans")))
         return;
     const std::size_t count = project.beans()->allChildren().size();
+    UniqueNames names(project.beans()->allChildren(), "name"), beanNames(project.beans()->allChildren(), "beanName");
     for (std::size_t i = 0; i < beans.size(); ++i) {
         auto& bean = beans[i];
-        bean->setName(project.beanValueByValue(nullptr, bean->name(), "name"));
-        bean->setBeanName(project.beanValueByValue(nullptr, bean->beanName(), "beanName"));
+        bean->setName(names.unique(bean->name()));
+        bean->setBeanName(beanNames.unique(bean->beanName()));
         bean->setProject(&project);
         bean->setRowIndex(static_cast<std::int64_t>(count + i));
     }
@@ -869,36 +873,47 @@ void ProjectPanelViewController::pasteBeans(QEProject& project, BeanList beans)
 
 void ProjectPanelViewController::pasteApis(QEProject& project, ApiList apis)
 {
-    if (apis.empty())
+    if (apis.empty() || !confirmLargePaste(host(), apis.size(), "Apis"))
         return;
     const std::size_t count = project.apis()->allChildren().size();
+    UniqueNames names(project.apis()->allChildren(), "name");
     for (std::size_t i = 0; i < apis.size(); ++i) {
         auto& api = apis[i];
-        api->setName(project.apiValueByValue(nullptr, api->name(), "name"));
+        api->setName(names.unique(api->name()));
         api->setProject(&project);
         api->setRowIndex(static_cast<std::int64_t>(count + i));
     }
     project.insertApis(apis);
 }
 
-std::shared_ptr<QEApi> ProjectPanelViewController::apiFromAddress(QEProject& project, const std::string& text) const
+std::shared_ptr<QEApi> ProjectPanelViewController::apiFromAddress(QEProject& project, const std::string& text)
 {
+    const QEParam::ParsedQuery query = QEParam::parseUrlString(text);
+    std::vector<std::string_view> keys;
+    if (query.allKeys) {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(query.allKeys->size());
+        for (const std::string& key : *query.allKeys)
+            if (seen.insert(key).second)
+                keys.push_back(key);
+    }
+    if (!confirmLargePaste(host(), keys.size(), "parameters"))
+        return nullptr;
+
     auto api = project.apis()->defaultApi();
     api->setProject(&project);
     const std::string address = text.substr(0, text.find('?'));
     if (address != project.baseUrl())
         api->setUrl(address);
-    const QEParam::ParsedQuery query = QEParam::parseUrlString(text);
     const auto& group = api->selectedParamGroup();
-    if (!query.allKeys || !group)
+    if (keys.empty() || !group)
         return api;
-    std::set<std::string> seen;
-    for (const std::string& key : *query.allKeys) {
-        if (!seen.insert(key).second)
-            continue;
-        auto param = group->defaultGetParam();
-        param->setName(group->newParamValueByValue(key, "name", false));
-        param->setParamKey(group->newParamValueByValue(key, "paramKey", false));
+    UniqueNames names(group->params(false), "name"), paramKeys(group->params(false), "paramKey");
+    for (std::string_view keyView : keys) {
+        const std::string key(keyView);
+        auto param = QEParam::makeUnnamed(false);
+        param->setName(names.claim(key));
+        param->setParamKey(paramKeys.claim(key));
         param->setParentGroup(group.get());
         auto value = query.values.find(key);
         param->setParamValue(value == query.values.end() ? std::string() : value->second);
@@ -916,11 +931,12 @@ void ProjectPanelViewController::addObjectsFromJsonString(const std::string& tex
         case ClipboardKind::ProjectArray:
         case ClipboardKind::Project: {
             auto projects = QEClipboard::objectsForJsonString<QEProject>(text, *kind);
-            if (projects.empty())
+            if (projects.empty() || !confirmLargePaste(host(), projects.size(), "projects"))
                 return;
             const std::size_t size = m_allProjects.rowCount();
+            UniqueNames names(m_allProjects.projects(), "name");
             for (std::size_t i = 0; i < projects.size(); ++i) {
-                projects[i]->setName(m_allProjects.newProjectNameByName(projects[i]->name()));
+                projects[i]->setName(names.unique(projects[i]->name()));
                 projects[i]->setAllProjectsRefs(&m_allProjects);
                 projects[i]->setRowIndex(static_cast<std::int64_t>(size + i));
             }
@@ -949,18 +965,25 @@ void ProjectPanelViewController::addObjectsFromJsonString(const std::string& tex
             auto json = parseJson(text);
             if (!json)
                 return;
-            // A list stands for its elements; its first element shows their shape.
-            const JsonValue* object = json->isArray() ? (json->empty() ? nullptr : &(*json)[0]) : &*json;
-            if (!object || !object->isObject())
+            // A list stands for its elements: the union of their members shows their shape.
+            JsonValue storage;
+            const JsonValue* object = json->isArray() ? &elementsShape(*json, storage) : &*json;
+            if (!object->isObject())
                 return;
             BeanList made;
             QEMappingEngine::createBeanForDictionary(*object, std::nullopt, *project, made);
-            pasteBeans(*project, std::move(made));
+            std::size_t properties = 0;
+            for (const auto& bean : made)
+                properties += bean->properties().size();
+            if (!confirmLargePaste(host(), properties, "properties"))
+                return;
+            pasteBeans(*project, std::move(made), true);
             return;
         }
         case ClipboardKind::NewApi:
             if (auto project = pasteTargetForApis())
-                project->insertApis({apiFromAddress(*project, text)});
+                if (auto api = apiFromAddress(*project, text))
+                    project->insertApis({api});
             return;
         default:
             // Parameters, properties, results and groups belong to the detail views.

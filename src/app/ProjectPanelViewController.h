@@ -181,9 +181,12 @@ private:
     bool confirmDelete();
     std::shared_ptr<QEProject> pasteTargetForApis() const;
     std::shared_ptr<QEProject> pasteTargetForBeans() const;
-    void pasteBeans(QEProject& project, BeanList beans);
+    // Pasted Beans, named against the project's; `confirmed` when a paste of many was agreed to.
+    void pasteBeans(QEProject& project, BeanList beans, bool confirmed = false);
     void pasteApis(QEProject& project, ApiList apis);
-    std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text) const;
+    // The new Api of a pasted address, its query as parameters; none when the user declined a
+    // paste of that many parameters.
+    std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text);
 
     void projectsChanged(const ProjectRootChangedNotification& n);
     void projectApisChanged(const ProjectApisChangedNotification& n);

@@ -81,16 +81,16 @@ public:
             err << format("Fail to open file %@", m_sample) << "\n";
             return 1;
         }
-        // Bean generation looks at the first element of an array only: the others are checked,
-        // not built.
-        std::optional<JsonValue> sample = parseJsonFirstElements(text);
+        // Bean generation wants the shape of an array's elements (the union of their members),
+        // not the elements themselves: they are folded while read, none of them is built.
+        std::optional<JsonValue> sample = parseJsonMergedElements(text);
         // The text is not needed any more; a large sample should not be held twice.
         std::string().swap(text);
         if (!sample) {
             err << "Json parse failed\n";
             return 2;
         }
-        // An array sample stands for its elements, as in the mapping: the first one is the model.
+        // An array sample stands for its elements, as in the mapping: their fold is the model.
         const JsonValue* root = sample->isArray() && !sample->empty() ? &(*sample)[0] : &*sample;
         if (!root->isObject()) {
             err << "The sample holds no JSON object to make Beans from\n";

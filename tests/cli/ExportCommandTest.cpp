@@ -168,6 +168,47 @@ TEST(CliGenerate, TurnsASampleIntoBeanSources)
     EXPECT_TRUE(fs::exists(objc / "Item/iOS/beans/VantorBeanList.plist"));
 }
 
+TEST(CliGenerate, BeansHoldTheMembersOfEveryElement)
+{
+    AppContext ctx;
+    TempDir dir;
+    // Later slides carry members the first lacks; nick and score are null in the first one.
+    test::writeFile(dir.path() / "deck.json", R"({"slides":[{"title":"a","nick":null,"score":null},
+        {"title":"b","nick":"n","score":2,"items":[{"id":1}]},
+        {"title":null,"score":3,"note":"x","items":[{"id":2,"label":"l"}]}]})");
+    const fs::path out = dir.path() / "out";
+    auto java = runCli({"generate", dir.file("deck.json"), "--lang", "java", "--name", "Deck", "--out", out.string()});
+    ASSERT_EQ(java.status, 0) << java.err;
+    const fs::path beans = out / "Deck/JAVA/com/vantor/beans";
+    EXPECT_EQ(lines(java.out),
+              (std::vector<std::string>{(beans / "Deck.java").string(), (beans / "slides.java").string(),
+                                        (beans / "items.java").string()}));
+    // Members in the order they were first seen, each typed by its first value that is not null.
+    auto fieldsOf = [](const std::string& source) {
+        std::vector<std::string> fields;
+        for (const std::string& line : lines(source))
+            if (line.size() > 1 && line[0] == '\t' && line.find(';') != std::string::npos &&
+                line.find('(') == std::string::npos && line.find("return") == std::string::npos &&
+                line.find("this.") == std::string::npos)
+                fields.push_back(line.substr(1));
+        return fields;
+    };
+    EXPECT_EQ(fieldsOf(test::readFile(beans / "slides.java")),
+              (std::vector<std::string>{"String title;", "String nick;", "Number score;", "ArrayList<items> items;",
+                                        "String note;"}));
+    EXPECT_EQ(fieldsOf(test::readFile(beans / "items.java")),
+              (std::vector<std::string>{"Number id;", "String label;"}));
+
+    // A sample that is an array stands for all of its elements.
+    test::writeFile(dir.path() / "list.json", R"([{"id":1},{"id":null,"user-name":"x"}])");
+    const fs::path list = dir.path() / "list";
+    auto fromList =
+        runCli({"generate", dir.file("list.json"), "--lang", "java", "--name", "Item", "--out", list.string()});
+    ASSERT_EQ(fromList.status, 0) << fromList.err;
+    EXPECT_EQ(fieldsOf(test::readFile(list / "Item/JAVA/com/vantor/beans/Item.java")),
+              (std::vector<std::string>{"Number id;", "String user_name;\t\t\t//JSON key \"user-name\""}));
+}
+
 TEST(CliGenerate, BadSamplesAndDestinations)
 {
     AppContext ctx;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "json/JsonMerge.h"
 #include "json/JsonWalk.h"
 #include "json/JsonWriter.h"
 #include "runtime/Log.h"
@@ -292,117 +293,6 @@ struct NoBuild {
     void null(const char*) {}
 };
 
-// Builds like ValueBuilder, but every array keeps only its first element: the others are
-// walked (and so checked) without being built. For readers that look at an array's first
-// element only, as Bean generation from a sample does.
-class FirstElementBuilder final {
-public:
-    explicit FirstElementBuilder(BuilderScratch& s) : m_build(s) {}
-
-    JsonValue& root() { return m_build.root(); }
-
-    void beginArray(const char* token)
-    {
-        if (enter())
-            return;
-        m_build.beginArray(token);
-        m_arrays.push_back({true, 0});
-    }
-    void endArray()
-    {
-        if (leave())
-            return;
-        m_arrays.pop_back();
-        m_build.endArray();
-        element();
-    }
-    void beginObject(const char* token)
-    {
-        if (enter())
-            return;
-        m_build.beginObject(token);
-        m_arrays.push_back({false, 0});
-    }
-    void key(std::string_view name)
-    {
-        if (m_skip == 0)
-            m_build.key(name);
-    }
-    void endObject()
-    {
-        if (leave())
-            return;
-        m_arrays.pop_back();
-        m_build.endObject();
-        element();
-    }
-    void string(std::string_view token, std::string_view text)
-    {
-        if (scalar())
-            m_build.string(token, text);
-    }
-    void number(std::string_view token)
-    {
-        if (scalar())
-            m_build.number(token);
-    }
-    void boolean(bool value, const char* token)
-    {
-        if (scalar())
-            m_build.boolean(value, token);
-    }
-    void null(const char* token)
-    {
-        if (scalar())
-            m_build.null(token);
-    }
-
-private:
-    // Whether a value that starts here is a later element of the array being built.
-    bool later() const { return !m_arrays.empty() && m_arrays.back().array && m_arrays.back().elements > 0; }
-    // A container starts: true when it is skipped (inside a skipped value or a later element).
-    bool enter()
-    {
-        if (m_skip > 0 || later()) {
-            ++m_skip;
-            return true;
-        }
-        return false;
-    }
-    // A container ends: true when it was skipped.
-    bool leave()
-    {
-        if (m_skip == 0)
-            return false;
-        --m_skip;
-        element();
-        return true;
-    }
-    // A scalar: true when it is built.
-    bool scalar()
-    {
-        if (m_skip > 0)
-            return false;
-        const bool build = !later();
-        element();
-        return build;
-    }
-    // A value of the innermost built container has ended.
-    void element()
-    {
-        if (m_skip == 0 && !m_arrays.empty() && m_arrays.back().array)
-            ++m_arrays.back().elements;
-    }
-
-    struct Open {
-        bool array;
-        std::size_t elements;
-    };
-    ValueBuilder m_build;
-    std::vector<Open> m_arrays;
-    std::size_t m_skip = 0;
-};
-
 // Offset of the first control character written raw inside a string.
 std::size_t firstRawControlInString(std::string_view text) noexcept
 {
@@ -419,8 +309,8 @@ std::size_t firstRawControlInString(std::string_view text) noexcept
     return text.size();
 }
 
-// Reads text (with `capacity` readable bytes, see withThreadParser) into a value with a builder
-// (ValueBuilder or FirstElementBuilder), then reports a failure once the parser is free again (a
+// Reads text (with `capacity` readable bytes, see withThreadParser) into a value with a builder,
+// then reports a failure once the parser is free again (a
 // log sink may well read JSON itself).
 template <class Builder>
 std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, std::string* error)
@@ -516,11 +406,28 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string* error)
     return readValue<ValueBuilder>(text, text.size(), error);
 }
 
-std::optional<JsonValue> parseJsonFirstElements(std::string& text, std::string* error)
+std::optional<JsonValue> parseJsonMergedElements(std::string& text, std::string* error)
 {
     if (text.capacity() - text.size() < kJsonReadPadding)
         text.reserve(text.size() + kJsonReadPadding);
-    return readValue<FirstElementBuilder>(text, text.capacity(), error);
+    std::string message;
+    std::optional<JsonValue> out;
+    const bool ok = withThreadParser(text, text.capacity(), message,
+                                     [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
+                                         // Folded while read: no value of the text is built.
+                                         JsonMerger merger;
+                                         if (!walkPadded(state, padded, paddedCapacity, merger, message))
+                                             return false;
+                                         out.emplace(merger.result());
+                                         return true;
+                                     });
+    if (!ok) {
+        vlog("JSON not read: " + message);
+        if (error)
+            *error = std::move(message);
+        out.reset();
+    }
+    return out;
 }
 
 bool isJsonDocument(std::string_view text, std::size_t capacity, std::string* error)

@@ -29,10 +29,12 @@ std::optional<JsonValue> parseJson(std::string& text, std::string* error = nullp
 // Same, for a buffer the caller guarantees to be followed by kJsonReadPadding readable bytes.
 std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* error = nullptr);
 
-// The same document with every array holding only its first element: the text is read and
-// checked whole by the rules above, but later elements are not built. For a sample whose
-// arrays stand for their first element (Bean generation), at a fraction of the memory.
-std::optional<JsonValue> parseJsonFirstElements(std::string& text, std::string* error = nullptr);
+// The same document with every array holding one element that stands for all of its elements
+// (their fold, see JsonMerger in json/JsonMerge.h), or none when it was empty: the text is read
+// and checked whole by the rules above, and folded while it is read, without building its
+// values. For a sample whose arrays stand for the shape of their elements (Bean generation), at
+// a fraction of the memory.
+std::optional<JsonValue> parseJsonMergedElements(std::string& text, std::string* error = nullptr);
 
 // Whether text is one JSON document by exactly the rules above, without building anything.
 // `capacity` is the number of readable bytes at text.data(); with kJsonReadPadding bytes or more

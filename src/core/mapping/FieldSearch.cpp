@@ -127,4 +127,50 @@ std::vector<FieldRow> FieldTrees::findJsonRows(std::string_view needleText, cons
     return found;
 }
 
+std::vector<FieldRow> FieldTrees::jsonObjectRowsSharingKey(FieldRow row) const
+{
+    const std::uint32_t node = row < m_rows.size() ? m_rows[row].json : kAbsent;
+    if (node == kAbsent || node == kPlaceholder || m_nodeType[node] != kObject || (m_nodes[node].key & kDerivedKey))
+        return {row};
+    // Keys are interned, so equal keys are equal ids.
+    const std::uint32_t key = m_nodes[node].key;
+    const std::string_view target = m_texts->text(key);
+    // Every object below a container keyed K is keyed K or K/...: a container whose key does not
+    // lead to the target holds none of its objects. (A nested array's derived key says nothing:
+    // its object elements take the key of the array around it.)
+    auto mayHold = [&](std::uint32_t n) {
+        const std::uint32_t k = m_nodes[n].key;
+        if (k == key || (k & kDerivedKey))
+            return true;
+        const std::string_view own = m_texts->text(k);
+        return target.size() > own.size() && target.compare(0, own.size(), own) == 0 && target[own.size()] == '/';
+    };
+    std::vector<FieldRow> found;
+    std::vector<std::pair<FieldRow, std::uint32_t>> stack;
+    std::uint32_t topIndex = 0;
+    while (true) {
+        FieldRow at;
+        if (stack.empty()) {
+            if (topIndex == m_topCount)
+                break;
+            at = topIndex++;
+        } else {
+            auto& [parent, next] = stack.back();
+            if (next == m_rows[parent].count) {
+                stack.pop_back();
+                continue;
+            }
+            at = m_rows[parent].first + next++;
+        }
+        const std::uint32_t n = m_rows[at].json;
+        if (n == kAbsent || n == kPlaceholder || !(m_nodeType[n] == kObject || m_nodeType[n] == kArray))
+            continue;
+        if (m_nodeType[n] == kObject && m_nodes[n].key == key)
+            found.push_back(at);
+        if (m_rows[at].count && mayHold(n))
+            stack.emplace_back(at, 0);
+    }
+    return found;
+}
+
 }  // namespace vantor

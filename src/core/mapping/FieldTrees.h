@@ -194,6 +194,12 @@ public:
     // (depth first). When `cancel` turns true it stops and gives what it found so far.
     std::vector<FieldRow> findJsonRows(std::string_view needle, const std::atomic<bool>* cancel = nullptr) const;
 
+    // ---- The rows whose JSON field is an "Object" under the same mapping key as the JSON field
+    // of `row`: the object elements of one array, and the same member of each of them (one Bean
+    // stands for all of them). In the order the JSON tree shows them (depth first), `row` among
+    // them; just `row` when its JSON field is no "Object".
+    std::vector<FieldRow> jsonObjectRowsSharingKey(FieldRow row) const;
+
 private:
     friend class fieldtree::Builder;
     friend class FieldTreesBuild;

@@ -136,7 +136,11 @@ bool QEMappingEngine::mapJsonField(const FieldRef& json, const FieldRef& bean, Q
         addPropertyFrom(*parentBean, json);
         return true;
     }
-    const FieldRef first = json.child(0);
+    // The first element that is not null tells the kind of all of them (null only when all are).
+    FieldRef first = json.child(0);
+    for (std::size_t i = 1; first.isType("Null") && i < json.childCount(); ++i)
+        if (const FieldRef element = json.child(i); !element.isType("Null"))
+            first = element;
     auto property = addPropertyFrom(*parentBean, json, first.fieldType().str());
     if (isScalarType(first)) {
         property->setBeanName(mapping::shared(first.fieldType()));

@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "model/QEObject.h"
+#include "model/UniqueNames.h"
 #include "runtime/AppContext.h"
 
 // The one way every container of the workspace takes in and gives up children:
@@ -37,19 +39,58 @@ template <class T>
 IndexSet plan(const List<T>& current, const List<T>& children, std::initializer_list<std::string_view> uniqueKeys,
               const std::function<void(T&)>& adopt, std::size_t rowBase = 0)
 {
-    List<T> working = current;
     IndexSet indexes;
     indexes.reserve(children.size());
-    for (const auto& child : children) {
+    std::size_t size = current.size();
+    auto place = [&](const std::shared_ptr<T>& child) {
         const auto hint = static_cast<std::uint64_t>(child->rowIndex() - static_cast<std::int64_t>(rowBase));
-        indexes.push_back(hint <= working.size() ? static_cast<std::size_t>(hint) : working.size());
-        for (std::string_view key : uniqueKeys) {
-            const std::string value = child->valueForKey(key).value_or(std::string());
-            child->assignValue(key, QEObject::objectValueByValue(child.get(), value, key, working));
-        }
+        indexes.push_back(hint <= size ? static_cast<std::size_t>(hint) : size);
         if (adopt)
             adopt(*child);
-        working.push_back(child);
+        ++size;
+    };
+    if (uniqueKeys.size() == 0) {
+        for (const auto& child : children)
+            place(child);
+        return indexes;
+    }
+    // A child that is already in the list, or comes twice, is a sibling of itself and must not
+    // clash with its own name: those rare inserts scan the siblings for every name, as the rule
+    // says. All others keep the names taken in a set, so a large paste stays linear.
+    std::unordered_set<const T*> present;
+    present.reserve(current.size() + children.size());
+    bool distinct = true;
+    for (const auto& c : current)
+        present.insert(c.get());
+    for (const auto& c : children)
+        distinct = present.insert(c.get()).second && distinct;
+    if (!distinct) {
+        List<T> working = current;
+        for (const auto& child : children) {
+            for (std::string_view key : uniqueKeys) {
+                const std::string value = child->valueForKey(key).value_or(std::string());
+                child->assignValue(key, QEObject::objectValueByValue(child.get(), value, key, working));
+            }
+            place(child);
+            working.push_back(child);
+        }
+        return indexes;
+    }
+    std::vector<UniqueNames> taken;
+    taken.reserve(uniqueKeys.size());
+    for (std::string_view key : uniqueKeys)
+        taken.emplace_back(current, key);
+    for (const auto& child : children) {
+        std::size_t k = 0;
+        for (std::string_view key : uniqueKeys) {
+            const std::string value = child->valueForKey(key).value_or(std::string());
+            child->assignValue(key, taken[k].unique(value));
+            // What the child holds now (a key it cannot hold stays free, as it does for the rule).
+            if (auto held = child->valueForKey(key))
+                taken[k].take(std::move(*held));
+            ++k;
+        }
+        place(child);
     }
     return indexes;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json/JsonValue.h"
@@ -112,11 +113,22 @@ public:
                                       const std::vector<std::shared_ptr<U>>& array)
     {
         IndexSet indexes;
-        for (const auto& o : objects) {
-            for (std::size_t i = 0; i < array.size(); ++i) {
-                if (static_cast<const void*>(array[i].get()) == static_cast<const void*>(o.get())) {
-                    indexes.push_back(i);
-                    break;
+        if (objects.size() > kIndexByScanUpTo) {
+            // Many objects (the undo of a large paste): one pass over the array, not one per object.
+            std::unordered_map<const void*, std::size_t> first;
+            first.reserve(array.size());
+            for (std::size_t i = 0; i < array.size(); ++i)
+                first.try_emplace(static_cast<const void*>(array[i].get()), i);
+            for (const auto& o : objects)
+                if (auto it = first.find(static_cast<const void*>(o.get())); it != first.end())
+                    indexes.push_back(it->second);
+        } else {
+            for (const auto& o : objects) {
+                for (std::size_t i = 0; i < array.size(); ++i) {
+                    if (static_cast<const void*>(array[i].get()) == static_cast<const void*>(o.get())) {
+                        indexes.push_back(i);
+                        break;
+                    }
                 }
             }
         }
@@ -133,6 +145,9 @@ public:
             candidate = uniqueCandidate(value, n);
         return candidate;
     }
+
+    // The rule's n-th candidate for a taken value: "%@_%d".
+    static std::string uniqueCandidate(const std::string& value, long long n);
 
     // This object as a shared pointer of its own class (null if it is not shared-owned).
     template <class T>
@@ -157,7 +172,7 @@ protected:
     void setValueUnvalidated(const std::string& value, const std::string& key);
 
 private:
-    static std::string uniqueCandidate(const std::string& value, long long n);
+    static constexpr std::size_t kIndexByScanUpTo = 16;
     static void normalizeIndexSet(IndexSet& indexes);
 
     // oid and comment are rare on the millions of fields of a response tree, so they live

@@ -119,9 +119,15 @@ std::shared_ptr<QEParam> QEParam::copy() const
 
 std::shared_ptr<QEParam> QEParam::makeDefault(const ParamList& siblings, bool isPost)
 {
-    auto param = std::make_shared<QEParam>();
+    auto param = makeUnnamed(isPost);
     param->setName(QEObject::objectValueByValue(nullptr, "Param", "name", siblings));
     param->setParamKey(QEObject::objectValueByValue(nullptr, "Key", "paramKey", siblings));
+    return param;
+}
+
+std::shared_ptr<QEParam> QEParam::makeUnnamed(bool isPost)
+{
+    auto param = std::make_shared<QEParam>();
     param->setParamValue("Value");
     param->setParamType("String");
     param->setMethod(isPost ? "Post" : "Get");

@@ -45,6 +45,9 @@ public:
     // A new parameter for a list (not inserted): name unique from "Param", paramKey unique
     // from "Key", value "Value", type "String", method "Get" or "Post".
     static std::shared_ptr<QEParam> makeDefault(const std::vector<std::shared_ptr<QEParam>>& siblings, bool isPost);
+    // The same without the name and key, for a paste that names each new parameter itself
+    // (naming from "Param" first would scan the list once more for every one of them).
+    static std::shared_ptr<QEParam> makeUnnamed(bool isPost);
     // Whether a parameter of the list has exactly this paramKey.
     static bool listHasKey(const std::vector<std::shared_ptr<QEParam>>& list, std::string_view key);
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "json/JsonMerge.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "runtime/AppContext.h"
@@ -378,29 +379,79 @@ TEST(JsonNumberText, FollowsTheJsonGrammar)
         EXPECT_FALSE(isJsonNumberText(bad)) << bad;
 }
 
-TEST_F(JsonReaderTest, FirstElementsKeepsEachArraysFirstElementAndChecksTheRest)
+TEST_F(JsonReaderTest, MergedElementsFoldEachArrayIntoOneElementAndCheckTheRest)
 {
     struct Case {
         const char* text;
         const char* kept;  // compact JSON of the result; null: refused
     };
     for (const Case& c : {
-             Case{R"({"a":[{"x":1},{"y":2}],"b":[[1,2],[3]],"c":[],"d":{"e":[null,"s"]},"f":7})",
-                  R"({"a":[{"x":1}],"b":[[1]],"c":[],"d":{"e":[null]},"f":7})"},
-             Case{R"([{"k":[true,false]},{"k":[]},3])", R"([{"k":[true]}])"},
-             Case{R"({"k":1,"k":[5,6]})", R"({"k":[5]})"},  // a repeated key keeps its last value
+             // Members of all elements, first seen first, each typed by its first value that is
+             // not null; nested objects and arrays fold the same way.
+             Case{R"({"a":[{"x":1,"t":null},{"y":2,"t":"s","x":5},{"t":7,"z":null}]})",
+                  R"({"a":[{"x":1,"t":"s","y":2,"z":null}]})"},
+             Case{R"([{"o":{"p":1}},{"o":null},{"o":{"q":"w","p":3}},{"o":"text"}])", R"([{"o":{"p":1,"q":"w"}}])"},
+             Case{R"({"s":[{"i":[{"k":1}]},{"i":[]},{"i":[{"m":true},{"k":2}]}]})",
+                  R"({"s":[{"i":[{"k":1,"m":true}]}]})"},
+             Case{R"({"b":[[1,2],[3]],"c":[],"d":{"e":[null,"s"]},"n":[null,null],"f":7})",
+                  R"({"b":[[1]],"c":[],"d":{"e":["s"]},"n":[null],"f":7})"},
+             // A value of another kind than the first one adds nothing.
+             Case{R"([{"k":[true,false]},{"k":[]},3,{"j":1}])", R"([{"k":[true],"j":1}])"},
              Case{R"([[[[1],[2]]],[[[3]]]])", R"([[[[1]]]])"},
              Case{R"([1,{"a":tru}])", nullptr},  // later elements are checked all the same
              Case{R"({"a":[1,2,]})", nullptr},
              Case{R"([1,"\ud800"])", nullptr},
          }) {
         std::string text = c.text;
-        const std::optional<JsonValue> value = parseJsonFirstElements(text);
+        const std::optional<JsonValue> value = parseJsonMergedElements(text);
         if (!c.kept) {
             EXPECT_FALSE(value) << c.text;
             continue;
         }
         ASSERT_TRUE(value) << c.text;
         EXPECT_EQ(toJsonText(*value).value_or("?"), c.kept) << c.text;
+        // Folding the whole value gives the same.
+        const std::optional<JsonValue> whole = parseJson(std::string_view(c.text));
+        ASSERT_TRUE(whole);
+        JsonMerger merger;
+        merger.add(*whole);
+        EXPECT_EQ(toJsonText(merger.result()).value_or("?"), c.kept) << c.text;
     }
+}
+
+TEST_F(JsonReaderTest, MergedElementsOfAnObjectWithManyMembersInEveryOrder)
+{
+    // Past the size where members are found through a table, and in an order that differs
+    // from element to element.
+    std::string text = "[";
+    for (int e = 0; e < 3; ++e) {
+        text += e ? ",{" : "{";
+        for (int i = 0; i < 100; ++i) {
+            const int k = e == 1 ? 99 - i : i;
+            text += (i ? ",\"k" : "\"k") + std::to_string(k) + (e == 2 && k == 50 ? "\":null" : "\":1");
+        }
+        text += e == 2 ? ",\"extra\":\"x\"}" : "}";
+    }
+    text += "]";
+    const std::optional<JsonValue> value = parseJsonMergedElements(text);
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->size(), 1u);
+    const JsonValue& element = (*value)[0];
+    ASSERT_EQ(element.size(), 101u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(element.members()[static_cast<std::size_t>(i)].name(), "k" + std::to_string(i));
+    EXPECT_EQ(element.members()[100].name(), "extra");
+    EXPECT_TRUE(element.find("k50")->isNumber());
+}
+
+TEST_F(JsonReaderTest, ElementsShapeIsTheOnlyElementOrTheFold)
+{
+    const JsonValue list = *parseJson(std::string_view(R"([{"a":null},{"a":"x","b":[1]}])"));
+    JsonValue storage;
+    EXPECT_EQ(toJsonText(elementsShape(list, storage)).value_or("?"), R"({"a":"x","b":[1]})");
+    // A single element stands for itself, nested arrays untouched.
+    const JsonValue one = *parseJson(std::string_view(R"([{"a":[1,"x"]}])"));
+    EXPECT_EQ(&elementsShape(one, storage), &one[0]);
+    for (const char* none : {"[]", R"({"a":1})"})
+        EXPECT_TRUE(elementsShape(*parseJson(std::string_view(none)), storage).isNull()) << none;
 }

@@ -120,3 +120,25 @@ TEST(BeanGeneration, FromAParsedObject)
     EXPECT_EQ(made[1]->properties()[0]->fieldType().str(), "Number");
     EXPECT_TRUE(project->beans()->allChildren().empty());  // nothing inserted
 }
+
+TEST(BeanGeneration, FromAParsedObjectTheElementsOfAnArrayDecideTogether)
+{
+    AppContext context;
+    auto project = std::make_shared<QEProject>();
+    auto dict = parseJson(R"({"a":[{"b":1,"n":null},{"c":"x","b":2,"n":{"m":1}},{"d":null,"n":{"k":"v"}}],
+        "e":[null,"s"],"f":[null,1],"g":[null,null],"h":[]})");
+    BeanList made;
+    auto bean = QEMappingEngine::createBeanForDictionary(*dict, std::nullopt, *project, made);
+    auto describe = [](const QEBean& b) {
+        std::vector<std::string> out;
+        for (const auto& p : b.properties())
+            out.push_back(p->fieldName().str() + ":" + p->fieldType().str() +
+                          (p->beanName().empty() ? "" : "<" + p->beanName().str() + ">"));
+        return out;
+    };
+    EXPECT_EQ(describe(*bean), (std::vector<std::string>{"a:Array<a>", "e:Array<String>", "f:Array<Number>",
+                                                         "g:Array<String>", "h:Array"}));
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(describe(*made[1]), (std::vector<std::string>{"b:Number", "n:Object<n>", "c:String", "d:String"}));
+    EXPECT_EQ(describe(*made[2]), (std::vector<std::string>{"m:Number", "k:String"}));
+}

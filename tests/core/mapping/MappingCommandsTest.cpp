@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "MappingFixtures.h"
 #include "json/JsonWriter.h"
@@ -252,4 +253,104 @@ TEST(SmartMapping, RetypesTheParentsPropertyToTheBeanItChose)
         undo.undo();
         EXPECT_EQ(toPrettyJson(f.project->toDict()), toPrettyJson(before));
     }
+}
+
+namespace {
+
+// Each row's bean side ("type status"), by the path of JSON names down to it; a row whose JSON
+// side is a placeholder is named by its bean side, after a "~".
+std::map<std::string, std::string> beanSideByPath(MappingFixture& f)
+{
+    f.api->reloadMappingFields();
+    std::map<std::string, std::string> out;
+    std::vector<std::string> path;
+    for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields())) {
+        path.resize(static_cast<std::size_t>(row.depth));
+        const bool placeholder = !row.json || row.json->isType("Empty");
+        std::string name = placeholder ? "~" + (row.bean ? row.bean->fieldName().str() : std::string("-"))
+                                       : row.json->fieldName().str();
+        std::string key;
+        for (const auto& p : path)
+            key += p + "/";
+        key += name;
+        out[key] = row.bean ? row.bean->fieldType().str() + " " + std::to_string(row.bean->linkStatus()) : "-";
+        path.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> propertiesOf(const QEBean& bean)
+{
+    std::vector<std::string> out;
+    for (const auto& p : bean.properties())
+        out.push_back(p->fieldName().str() + ":" + p->fieldType().str() +
+                      (p->beanName().empty() ? "" : "<" + p->beanName().str() + ">"));
+    return out;
+}
+
+}  // namespace
+
+TEST(SmartMapping, BeansHoldTheMembersOfEveryElement)
+{
+    // The first slide lacks items, and has null where the others have a number and an object.
+    MappingFixture f(R"({"slides":[{"title":"a","score":null,"meta":null},
+        {"title":"b","score":2,"meta":{"by":"x"},"items":[{"id":1}]},
+        {"title":null,"score":3,"meta":{"at":4},"items":[{"id":2,"label":"l"}]}]})");
+    ASSERT_TRUE(QEMappingEngine::smartMapJsonField(f.jsonField({0}), f.beanField({0}), *f.project));
+
+    // The union of the members, first seen first, each typed by its first value that is not null.
+    const auto slides = f.project->beanForMappingKey("api/_root_/slides");
+    ASSERT_TRUE(slides);
+    EXPECT_EQ(slides->name(), "slides");
+    EXPECT_EQ(propertiesOf(*slides),
+              (std::vector<std::string>{"meta:Object<meta>", "score:Number", "title:String", "items:Array<items>"}));
+    const auto meta = f.project->beanForMappingKey("api/_root_/slides/meta");
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(propertiesOf(*meta), (std::vector<std::string>{"by:String", "at:Number"}));
+    const auto items = f.project->beanForMappingKey("api/_root_/slides/items");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(propertiesOf(*items), (std::vector<std::string>{"id:Number", "label:String"}));
+
+    // The rows of the later elements link; the alignment grades each row as before (a null, or
+    // a member that an element lacks, still faces a property it does not show).
+    const auto rows = beanSideByPath(f);
+    for (const auto& [path, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"_root_/slides/slides[1]/items", "Array 2"},
+             {"_root_/slides/slides[1]/items/items[0]", "items 2"},
+             {"_root_/slides/slides[1]/items/items[0]/id", "Number 2"},
+             {"_root_/slides/slides[2]/items/items[0]/label", "String 2"},
+             {"_root_/slides/slides[1]/meta", "meta 2"},
+             {"_root_/slides/slides[1]/meta/by", "String 2"},
+             {"_root_/slides/slides[2]/meta/at", "Number 2"},
+             {"_root_/slides/slides[1]/score", "Number 2"},
+             {"_root_/slides/slides[2]/score", "Number 2"},
+             {"_root_/slides/slides[1]/title", "String 2"},
+             {"_root_/slides/slides[0]/score", "Number 3"},
+             {"_root_/slides/slides[0]/~items", "Array 3"},
+             {"_root_/slides/slides[2]/title", "String 3"},
+         }) {
+        ASSERT_TRUE(rows.count(path)) << path;
+        EXPECT_EQ(rows.at(path), expected) << path;
+    }
+}
+
+TEST(MappingCommands, AnArrayIsTypedByItsFirstElementThatIsNotNull)
+{
+    MappingFixture f(R"({"list":[null,{"a":1},{"b":"x"}],"nums":[null,3],"none":[null,null]})");
+    auto root = f.bean("Root", "api/_root_");
+    auto map = [&](const char* name) {
+        f.api->reloadMappingFields();
+        for (const auto& r : mappingRows(f.api->fields(), f.api->beanFields()))
+            if (r.json && r.json->fieldName().str() == name)
+                return QEMappingEngine::mapJsonField(r.json, r.bean, *f.project, false);
+        return false;
+    };
+    for (const char* name : {"list", "nums", "none"})
+        ASSERT_TRUE(map(name)) << name;
+    // The Bean takes the name of the element it was made from, and the members of all of them.
+    EXPECT_EQ(propertiesOf(*root),
+              (std::vector<std::string>{"list:Array<list[1]>", "nums:Array<Number>", "none:Array<Null>"}));
+    const auto list = f.project->beanForMappingKey("api/_root_/list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(propertiesOf(*list), (std::vector<std::string>{"a:Number", "b:String"}));
 }

@@ -2,6 +2,7 @@
 
 #include "model/ChildCollection.h"
 #include "model/QEObject.h"
+#include "model/UniqueNames.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 
@@ -72,6 +73,29 @@ TEST(QEObject, UniqueNameRule)
     EXPECT_FALSE(QEObject::objectValueExists<Item>(nullptr, "Api", "name", {}));
     // A key no sibling has never matches.
     EXPECT_FALSE(QEObject::objectValueExists(nullptr, "", "noSuchKey", siblings));
+}
+
+TEST(QEObject, UniqueNamesGiveTheAnswersOfTheScan)
+{
+    // The set kept for one operation answers exactly as the scan over the same names, however
+    // the names asked for repeat and clash with the rule's own candidates.
+    const auto siblings = items({"a", "a_1", "a_3", "b_1", "A", ""});
+    const std::vector<std::string> asked = {"a", "a",   "a_1", "b", "b",   "b",   "b_1", "a",
+                                            "A", "a_2", "",    "",  "a_1", "a_1", "c",   "a"};
+    // Asking only: every answer against the siblings alone.
+    UniqueNames only(siblings, "name");
+    for (const std::string& value : asked)
+        EXPECT_EQ(only.unique(value), QEObject::objectValueByValue(nullptr, value, "name", siblings)) << value;
+    // Claiming: each answer joins the names, as an object appended to the list would.
+    UniqueNames growing(siblings, "name");
+    auto list = siblings;
+    for (const std::string& value : asked) {
+        const std::string expected = QEObject::objectValueByValue(nullptr, value, "name", list);
+        EXPECT_EQ(growing.claim(value), expected) << value;
+        list.push_back(std::make_shared<Item>(expected));
+    }
+    // The object being renamed does not clash with itself.
+    EXPECT_EQ(UniqueNames(siblings, "name", siblings[0].get()).unique("a"), "a");
 }
 
 TEST(QEObject, DictionaryConstructorReadsLeniently)
@@ -172,6 +196,20 @@ TEST(QEObject, IndexesForObjectsByIdentity)
     auto twin = std::make_shared<Item>("b");  // equal name, other instance
     auto idx = QEObject::indexesForObjects(std::vector<std::shared_ptr<Item>>{list[2], twin, list[0], list[2]}, list);
     EXPECT_EQ(idx, (IndexSet{0, 2}));
+
+    // Many objects at once (the undo of a large paste) give the same: first places, by identity.
+    std::vector<std::shared_ptr<Item>> many, wanted;
+    for (int i = 0; i < 100; ++i)
+        many.push_back(std::make_shared<Item>("x"));
+    many.push_back(many[7]);  // a repeat counts at its first place
+    for (int i = 99; i >= 0; i -= 3)
+        wanted.push_back(many[static_cast<std::size_t>(i)]);
+    wanted.push_back(twin);
+    IndexSet expected;
+    for (std::size_t i = 0; i < 100; ++i)
+        if ((99 - i) % 3 == 0)
+            expected.push_back(i);
+    EXPECT_EQ(QEObject::indexesForObjects(wanted, many), expected);
 }
 
 TEST(ChildCollection, InsertPlacesByRowIndexAndMakesNamesUnique)
@@ -213,6 +251,15 @@ TEST(ChildCollection, InsertPlacesByRowIndexAndMakesNamesUnique)
     EXPECT_EQ(list.size(), 9u);
     EXPECT_EQ(list[0], z[0]);
     EXPECT_EQ(list[1], z[1]);
+
+    // A child that is in the list already, or comes twice, does not clash with its own name.
+    auto again = list.back();
+    const std::string name = again->name();
+    insert({again});
+    EXPECT_EQ(again->name(), name);
+    auto twin = items({"T"});
+    insert({twin[0], twin[0]});
+    EXPECT_EQ(twin[0]->name(), "T");
 }
 
 TEST(ChildCollection, RemoveAndUndoPutsChildrenBack)
