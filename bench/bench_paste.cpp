@@ -39,6 +39,7 @@ public:
     void setWindowTitle(const std::string&) override {}
     void addRecentFile(const std::string&) override {}
     void revealFolder(const std::string&) override {}
+    void openUrl(const std::string&) override {}
     void runParamEditor(ParamEditController&) override {}
     void runHeaderEditor(HeaderEditorWindowController&) override {}
     void runPropertyEditor(PropertyWindowController&) override {}

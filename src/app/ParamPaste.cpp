@@ -47,7 +47,12 @@ KeyValues queryPairs(const std::string& text)
     const QEParam::ParsedQuery parsed = QEParam::parseUrlString(text);
     if (!parsed.allKeys)
         return out;
+    // A key written twice ("c=1&c=2") is one parameter, with the last value, at the place it
+    // first appeared; the navigator's paste of an address does the same.
+    std::unordered_map<std::string_view, bool> seen;
     for (const auto& key : *parsed.allKeys) {
+        if (!seen.emplace(key, true).second)
+            continue;
         auto it = parsed.values.find(key);
         out.emplace_back(key, it == parsed.values.end() ? std::nullopt : std::optional<std::string>(it->second));
     }

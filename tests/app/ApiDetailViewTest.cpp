@@ -210,6 +210,8 @@ TEST(ApiDetailView, PasteRulesOfTheParameterTables)
     } cases[] = {
         {"a query text adds its pairs in order", ApiTable::GetParams, {}, {}, "a=1&b=2", {"a=1", "b=2"}, {}},
         {"a known key only takes the value", ApiTable::GetParams, {makeParam("a", "0")}, {}, "a=3", {"a=3"}, {}},
+        {"a key written twice is one parameter with the last value", ApiTable::GetParams, {}, {}, "c=1&d=0&c=2",
+         {"c=2", "d=0"}, {}},
         {"an address's query into POST data", ApiTable::PostDatas, {}, {}, "http://x.test/p?x=1", {}, {"x=1"}},
         {"JSON members in key order",
          ApiTable::GetParams,
