@@ -203,7 +203,7 @@ void ExportSettingController::exportAction()
     request.destination = m_path;
     const ExportResult result = QEExportEngine::exportProject(*m_selectedProject, request);
     if (!result.ok) {
-        // The Parts' engines stay silent on write failures; here the user learns of them and
+        // The export engine only reports write failures; here the user learns of them and
         // the dialog stays open for another folder.
         std::string why;
         for (const auto& e : result.errors)

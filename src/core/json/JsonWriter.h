@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "json/JsonValue.h"
+#include "util/Utf8.h"
 
 namespace vantor {
 
@@ -57,10 +58,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isValidUtf8(std::string_view text) noexcept;
-// Length of the longest valid UTF-8 start of text (where the first bad sequence begins).
-std::size_t validUtf8Length(std::string_view text) noexcept;
 
 }  // namespace vantor

@@ -1,14 +1,12 @@
 #include "util/TextEncoding.h"
-#include "util/Utf8.h"
 
 #include <cstdint>
 
-#include "json/JsonWriter.h"
+#include "util/Utf8.h"
 
 namespace vantor {
 
 namespace {
-
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
@@ -23,5 +25,10 @@ inline void appendUtf8(std::string& out, char32_t cp)
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+// Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view text) noexcept;
+// Length of the longest valid UTF-8 start of text (where the first bad sequence begins).
+std::size_t validUtf8Length(std::string_view text) noexcept;
 
 }  // namespace vantor
