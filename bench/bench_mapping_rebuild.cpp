@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -24,6 +24,7 @@
 
 #include "BenchResponses.h"
 #include "json/JsonReader.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -45,7 +46,8 @@ std::string longArray(std::size_t elements)
 {
     std::string out = "[";
     for (std::size_t i = 0; i < elements; ++i)
-        out += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"n)" + std::to_string(i) + "\"}";
+        out +=
+            std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"n)" + std::to_string(i) + "\"}";
     return out + "]";
 }
 
@@ -65,9 +67,9 @@ struct MappedApi {
         result->setResponseJsonString(sample);
         api->insertResults({result});
         api->switchResult(result);
-        for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
+        for (std::size_t i = 0; i < ApiFieldTrees::of(*api).trees()->topCount(); ++i) {
             api->reloadMappingFields();
-            const FieldTreesPtr trees = api->fieldTrees();
+            const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
             QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
                                                trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
         }
@@ -79,7 +81,7 @@ struct MappedApi {
     std::size_t rebuild()
     {
         api->reloadMappingFields();
-        return api->fieldTrees()->rowCount();
+        return ApiFieldTrees::of(*api).trees()->rowCount();
     }
 };
 
@@ -243,7 +245,7 @@ int peakMode(std::size_t megabytes)
 {
     const std::string& text = response(megabytes);
     MappedApi mapped(text, apiResponse(4096));
-    mapped.api->clearMappingDatas();
+    ApiFieldTrees::of(*mapped.api).clear();
     const double bodyMb = static_cast<double>(text.size()) / (1 << 20);
     // The first build of the trees, then a rebuild of them (as after every mapping change); both
     // against what the process held without any trees.
@@ -253,8 +255,8 @@ int peakMode(std::size_t megabytes)
         mapped.rebuild();
         const long peak = statusKb("VmHWM:");
         const double peakMb = static_cast<double>(peak - base) / 1024.0;
-        std::printf("body %.1f MB, %s peak %.1f MB above the process without trees, %.2fx the body\n", bodyMb,
-                    what, peakMb, peakMb / bodyMb);
+        std::printf("body %.1f MB, %s peak %.1f MB above the process without trees, %.2fx the body\n", bodyMb, what,
+                    peakMb, peakMb / bodyMb);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchResponses.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -39,9 +40,9 @@ int main(int argc, char** argv)
         result->setResponseJsonString(bench::apiResponse(4096));
         api->insertResults({result});
         api->switchResult(result);
-        for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
+        for (std::size_t i = 0; i < ApiFieldTrees::of(*api).trees()->topCount(); ++i) {
             api->reloadMappingFields();
-            const FieldTreesPtr trees = api->fieldTrees();
+            const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
             QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
                                                trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
         }

@@ -31,6 +31,7 @@
 #include "QtDispatcher.h"
 #include "QtUiHost.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     for (const char* name : {"users", "login"})
         for (const auto& api : apis)
             if (api->name() == name)
-                api->start();
+                ApiRun::of(*api).start();
     waitUntil(
         [&] { return std::none_of(apis.begin(), apis.end(), [](auto& a) { return a->status() == QEApi::kRunning; }); },
         10000);

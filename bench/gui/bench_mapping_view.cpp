@@ -27,6 +27,7 @@
 #include "DataMappingView.h"
 #include "FieldTreeModel.h"
 #include "QtDispatcher.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
@@ -106,7 +107,7 @@ struct Scene {
         result->setResponseJsonString(bench::apiResponseOfItems(20, 20 * 1000));
         api->insertResults({result});
         api->switchResult(result);
-        const FieldTreesPtr sample = api->fieldTrees();
+        const FieldTreesPtr sample = ApiFieldTrees::of(*api).trees();
         QEMappingEngine::smartMapJsonField(sample->field(0, FieldSide::Json), sample->field(0, FieldSide::Bean),
                                            *project);
         context.undoManager().removeAllActions();

@@ -4,12 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <unordered_map>
 
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "runtime/AppContext.h"
 #include "runtime/Dispatcher.h"
 #include "util/BodyKind.h"
@@ -79,33 +80,6 @@ std::string sizeText(std::size_t bytes)
 
 }  // namespace
 
-// Work on a worker thread: a tree build or a find. The thread hands the job back to the main
-// thread through the dispatcher; the main thread joins it there.
-struct DataMappingViewController::Job {
-    enum class Kind { Build, Find } kind = Kind::Build;
-    std::shared_ptr<QEApi> api;
-    std::unique_ptr<FieldTreesBuild> build;
-    FieldTreesPtr result;
-    // Find
-    FieldTreesPtr trees;
-    std::string text;
-    std::vector<FieldRow> matches;
-    std::atomic<bool> cancel{false};
-    std::thread thread;
-
-    void stop()
-    {
-        cancel = true;
-        if (build)
-            build->cancel();
-    }
-    void join()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
 DataMappingViewController::DataMappingViewController(UiHost& host)
     : ViewController(host), m_trees(FieldTrees::empty(0)), m_self(std::make_shared<DataMappingViewController*>(this))
 {
@@ -114,6 +88,7 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
     observe<ApiFieldTreesChangedNotification>([this](const auto& n) { treesChanged(n); });
     observe<BeanChildrenChangedNotification>([this](const auto&) { beansChanged(); });
     observe<ProjectBeansChangedNotification>([this](const auto&) { beansChanged(); });
+    observe<ProjectMappingChangedNotification>([this](const auto&) { beansChanged(); });
     observe<ApiParseFailedNotification>([this](const auto&) { tabAction(false); });
     observe<ApiRequestFinishedNotification>([this](const ApiRequestFinishedNotification& n) {
         if (n.api && n.api == m_api) {
@@ -147,9 +122,8 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
 DataMappingViewController::~DataMappingViewController()
 {
     m_self.reset();
-    cancelJobs(true, true);
-    for (auto& job : m_jobs)
-        job->join();
+    if (m_api)
+        ApiFieldTrees::of(*m_api).cancelBuilds();
 }
 
 // ---------------------------------------------------------------- the Api shown
@@ -162,7 +136,9 @@ void DataMappingViewController::apiSelectionChanged(const ApiSelectionChangedNot
 
 void DataMappingViewController::showApi(std::shared_ptr<QEApi> api)
 {
-    cancelJobs(true, true);
+    if (m_api)
+        ApiFieldTrees::of(*m_api).cancelBuilds();
+    m_search.cancel();
     m_api = std::move(api);
     m_trees = FieldTrees::empty(0);
     m_expanded.clear();
@@ -200,8 +176,9 @@ void DataMappingViewController::treesChanged(const ApiFieldTreesChangedNotificat
 
 void DataMappingViewController::beansChanged()
 {
+    // The trees know they are due (the project's Beans moved on); the view shows the new ones.
     if (m_api)
-        m_api->reloadMappingFields();
+        scheduleTrees();
 }
 
 std::shared_ptr<QEApiResult> DataMappingViewController::selectedResult() const
@@ -218,7 +195,7 @@ QEProject* DataMappingViewController::project() const
 
 bool DataMappingViewController::treesAreCurrent() const
 {
-    return m_api && m_trees->revision() == m_api->fieldTreesRevision();
+    return m_api && m_trees->revision() == ApiFieldTrees::of(*m_api).revision();
 }
 
 void DataMappingViewController::scheduleTrees()
@@ -240,80 +217,33 @@ void DataMappingViewController::ensureTrees()
 {
     if (!m_api || treesAreCurrent())
         return;
-    if (m_api->hasCurrentFieldTrees() || m_api->fieldTreesBodySize() < kBackgroundBuildFrom) {
-        cancelJobs(true, false);
-        landTrees(m_api->fieldTrees());
+    ApiFieldTrees& trees = ApiFieldTrees::of(*m_api);
+    if (trees.isCurrent() || trees.bodySize() < kBackgroundBuildFrom) {
+        trees.cancelBuilds();
+        landTrees(trees.trees());
         return;
     }
-    const std::uint64_t revision = m_api->fieldTreesRevision();
-    for (const auto& job : m_jobs)
-        if (job->kind == Job::Kind::Build && !job->cancel && job->api == m_api && job->build->revision() == revision)
-            return;  // already on its way
-    cancelJobs(true, false);
-    auto job = std::make_shared<Job>();
-    job->kind = Job::Kind::Build;
-    job->api = m_api;
-    job->build = m_api->prepareFieldTreesBuild();
-    startJob(job);
+    std::weak_ptr<DataMappingViewController*> self = m_self;
+    // The Api is held weakly: the owner keeps this callback, and the Api keeps the owner.
+    std::weak_ptr<QEApi> api = m_api;
+    trees.buildInBackground(AppContext::current().sharedDispatcher(), [self, api](const FieldTreesPtr& built) {
+        auto me = self.lock();
+        if (me && api.lock() == (*me)->m_api)
+            (*me)->treesBuilt(built);
+    });
     notifyChanged({DataMappingChange::Kind::Building});
     commandsChanged();
 }
 
-void DataMappingViewController::startJob(std::shared_ptr<Job> job)
+void DataMappingViewController::treesBuilt(const FieldTreesPtr& built)
 {
-    m_jobs.push_back(job);
-    std::weak_ptr<DataMappingViewController*> self = m_self;
-    Dispatcher* dispatcher = &AppContext::current().dispatcher();
-    Job* raw = job.get();
-    raw->thread = std::thread([raw, self, dispatcher] {
-        if (raw->kind == Job::Kind::Build)
-            raw->result = raw->build->run();
-        else
-            raw->matches = raw->trees->findJsonRows(raw->text, &raw->cancel);
-        dispatcher->post([self, raw] {
-            if (auto me = self.lock()) {
-                DataMappingViewController& view = **me;
-                auto it = std::find_if(view.m_jobs.begin(), view.m_jobs.end(),
-                                       [raw](const auto& j) { return j.get() == raw; });
-                if (it != view.m_jobs.end()) {
-                    std::shared_ptr<Job> landed = *it;
-                    view.m_jobs.erase(it);
-                    landed->join();
-                    view.jobLanded(landed);
-                }
-            }
-        });
-    });
-}
-
-void DataMappingViewController::cancelJobs(bool builds, bool finds)
-{
-    for (auto& job : m_jobs)
-        if ((job->kind == Job::Kind::Build && builds) || (job->kind == Job::Kind::Find && finds))
-            job->stop();
-}
-
-void DataMappingViewController::jobLanded(const std::shared_ptr<Job>& job)
-{
-    if (job->kind == Job::Kind::Find) {
-        if (!job->cancel && job->trees == m_trees && job->text == m_findText) {
-            m_matches = std::move(job->matches);
-            m_matchIndex = 0;
-            showMatch();
-        }
-        return;
-    }
-    const bool stillBuilding = isBuilding();
-    if (!job->cancel && job->result && job->api == m_api) {
-        m_api->adoptFieldTrees(job->result);
-        // Newer than what shows: it lands even when the Api moved on meanwhile (the next build
-        // follows at once).
-        if (job->result->revision() > m_trees->revision())
-            landTrees(job->result);
-        if (!treesAreCurrent())
-            scheduleTrees();
-    }
-    if (!stillBuilding) {
+    // Newer than what shows: it lands even when the Api moved on meanwhile (the next build
+    // follows at once).
+    if (built && built->revision() > m_trees->revision())
+        landTrees(built);
+    if (built && !treesAreCurrent())
+        scheduleTrees();
+    if (!isBuilding()) {
         notifyChanged({DataMappingChange::Kind::Building});
         commandsChanged();
     }
@@ -321,22 +251,17 @@ void DataMappingViewController::jobLanded(const std::shared_ptr<Job>& job)
 
 bool DataMappingViewController::isBuilding() const
 {
-    return std::any_of(m_jobs.begin(), m_jobs.end(),
-                       [](const auto& job) { return job->kind == Job::Kind::Build && !job->cancel; });
+    return m_api && ApiFieldTrees::of(*m_api).isBuilding();
 }
 
 unsigned DataMappingViewController::buildProgress() const
 {
-    for (const auto& job : m_jobs)
-        if (job->kind == Job::Kind::Build && !job->cancel)
-            return job->build->progress();
-    return 0;
+    return m_api ? ApiFieldTrees::of(*m_api).buildProgress() : 0;
 }
 
 bool DataMappingViewController::isFinding() const
 {
-    return std::any_of(m_jobs.begin(), m_jobs.end(),
-                       [](const auto& job) { return job->kind == Job::Kind::Find && !job->cancel; });
+    return m_search.isRunning();
 }
 
 void DataMappingViewController::waitForBackgroundWork()
@@ -344,7 +269,11 @@ void DataMappingViewController::waitForBackgroundWork()
     RunLoop* loop = AppContext::current().runLoop();
     if (!loop)
         return;
-    while (m_treesScheduled || !m_jobs.empty() || loop->pending() > 0)
+    auto busy = [&] {
+        return m_treesScheduled || m_search.hasPending() || loop->pending() > 0 ||
+               (m_api && ApiFieldTrees::of(*m_api).hasPendingBuilds());
+    };
+    while (busy())
         loop->runOnce(std::chrono::milliseconds(20));
 }
 
@@ -798,7 +727,7 @@ const RichText& DataMappingViewController::logText() const
 void DataMappingViewController::startApi()
 {
     if (m_api)
-        m_api->start();
+        ApiRun::of(*m_api).start();
 }
 
 void DataMappingViewController::clearLog()
@@ -920,7 +849,7 @@ bool DataMappingViewController::viewFieldAction(FieldRow row)
 
 void DataMappingViewController::find(const std::string& text)
 {
-    cancelJobs(false, true);
+    m_search.cancel();
     m_findText = text;
     m_matches.clear();
     m_matchIndex = 0;
@@ -933,11 +862,19 @@ void DataMappingViewController::find(const std::string& text)
         showMatch();
         return;
     }
-    auto job = std::make_shared<Job>();
-    job->kind = Job::Kind::Find;
-    job->trees = m_trees;
-    job->text = text;
-    startJob(job);
+    std::weak_ptr<DataMappingViewController*> self = m_self;
+    m_search.start(AppContext::current().sharedDispatcher(), m_trees, text,
+                   [self, trees = m_trees, text](std::vector<FieldRow> matches) {
+                       auto me = self.lock();
+                       if (!me)
+                           return;
+                       DataMappingViewController& view = **me;
+                       if (trees != view.m_trees || text != view.m_findText)
+                           return;
+                       view.m_matches = std::move(matches);
+                       view.m_matchIndex = 0;
+                       view.showMatch();
+                   });
     notifyChanged({DataMappingChange::Kind::Find});
 }
 

@@ -10,6 +10,7 @@
 #include "DataMappingCommands.h"
 #include "FieldWindowController.h"
 #include "ViewController.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/FieldTrees.h"
 #include "model/QEApi.h"
 #include "runtime/Notifications.h"
@@ -157,7 +158,6 @@ public:
     void waitForBackgroundWork();
 
 private:
-    struct Job;
     void apiSelectionChanged(const ApiSelectionChangedNotification& n);
     void resultSelectionChanged(const ApiResultSelectionChangedNotification& n);
     void treesChanged(const ApiFieldTreesChangedNotification& n);
@@ -169,9 +169,7 @@ private:
     void restoreExpansion();
     void recordExpansion();
     void storeYOffset();
-    void startJob(std::shared_ptr<Job> job);
-    void jobLanded(const std::shared_ptr<Job>& job);
-    void cancelJobs(bool builds, bool finds);
+    void treesBuilt(const FieldTreesPtr& built);
     void showMatch();
     void commandsChanged();
     std::shared_ptr<QEApiResult> selectedResult() const;
@@ -198,7 +196,7 @@ private:
     std::string m_findText;
     std::vector<FieldRow> m_matches;
     std::size_t m_matchIndex = 0;
-    std::vector<std::shared_ptr<Job>> m_jobs;
+    FieldTreesSearch m_search;
     std::shared_ptr<DataMappingViewController*> m_self;
     std::unique_ptr<FieldWindowController> m_fieldWindow;
 };

@@ -12,6 +12,7 @@
 #include "model/GlobalSetting.h"
 #include "model/QEProject.h"
 #include "model/UniqueNames.h"
+#include "network/ApiRun.h"
 #include "util/CaseFold.h"
 #include "util/Format.h"
 
@@ -182,18 +183,18 @@ std::string ProjectPanelViewController::statusIconName(const NavigatorItem& item
 {
     if (kindOf(item) != NavigatorKind::Api)
         return {};
-    switch (static_cast<const QEApi&>(*item).runOutcome()) {
-        case QEApi::RunOutcome::Running:
+    switch (runOutcome(static_cast<const QEApi&>(*item))) {
+        case RunOutcome::Running:
             return "icon_running";
-        case QEApi::RunOutcome::Success:
+        case RunOutcome::Success:
             return "icon_ok";
-        case QEApi::RunOutcome::HttpError:
+        case RunOutcome::HttpError:
             return "icon_httperror";
-        case QEApi::RunOutcome::NotJson:
+        case RunOutcome::NotJson:
             return "icon_notjson";
-        case QEApi::RunOutcome::Failed:
+        case RunOutcome::Failed:
             return "icon_fail";
-        case QEApi::RunOutcome::None:
+        case RunOutcome::None:
             break;
     }
     return {};
@@ -206,18 +207,18 @@ std::string ProjectPanelViewController::statusText(const NavigatorItem& item)
     const auto& api = static_cast<const QEApi&>(*item);
     const auto& result = api.selectedResult();
     const std::string status = result ? result->responseStatus() : std::string();
-    switch (api.runOutcome()) {
-        case QEApi::RunOutcome::Running:
+    switch (runOutcome(api)) {
+        case RunOutcome::Running:
             return "Running";
-        case QEApi::RunOutcome::Success:
+        case RunOutcome::Success:
             return status.empty() ? "Answered with JSON" : format("Answered with JSON: %@", status);
-        case QEApi::RunOutcome::HttpError:
+        case RunOutcome::HttpError:
             return format("Answered with an error status: %@", status);
-        case QEApi::RunOutcome::NotJson:
+        case RunOutcome::NotJson:
             return status.empty() ? "Answered, but not with JSON" : format("Answered, but not with JSON: %@", status);
-        case QEApi::RunOutcome::Failed:
+        case RunOutcome::Failed:
             return "No answer: the request failed";
-        case QEApi::RunOutcome::None:
+        case RunOutcome::None:
             break;
     }
     return {};

@@ -4,6 +4,7 @@
 
 #include "model/GlobalSetting.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
 
@@ -520,7 +521,7 @@ void QEWindowController::startApi()
     if (!isEnabled(WindowCommand::StartApi))
         return;
     for (const auto& api : selectedApis())
-        api->start();
+        ApiRun::of(*api).start();
 }
 
 void QEWindowController::startAllApi()
@@ -534,7 +535,7 @@ void QEWindowController::startAllApi()
     const ApiList apis = folder->allChildren();
     for (const auto& api : apis)
         if (api->status() != QEApi::kRunning)
-            api->start();
+            ApiRun::of(*api).start();
 }
 
 void QEWindowController::stopApi()
@@ -543,14 +544,14 @@ void QEWindowController::stopApi()
         return;
     if (ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api) {
         for (const auto& api : selectedApis())
-            api->cancel();
+            ApiRun::of(*api).cancel();
         return;
     }
     if (auto folder = currentApiFolder()) {
         const ApiList apis = folder->allChildren();
         for (const auto& api : apis)
             if (api->status() == QEApi::kRunning)
-                api->cancel();
+                ApiRun::of(*api).cancel();
     }
 }
 

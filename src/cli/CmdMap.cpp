@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "ProjectSelection.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
 #include "runtime/AppContext.h"
@@ -88,7 +89,7 @@ public:
             return 1;
         }
         // Reading the body into the trees is the JSON check as well: one parse.
-        if (!api->fieldTrees()->isJson()) {
+        if (!ApiFieldTrees::of(*api).trees()->isJson()) {
             err << "Json parse failed\n";
             return 2;
         }
@@ -96,9 +97,9 @@ public:
         if (m_smart) {
             QEUndoManager& undo = AppContext::current().undoManager();
             undo.beginUndoGrouping();
-            for (std::size_t i = 0; i < api->fieldTrees()->topCount(); ++i) {
+            for (std::size_t i = 0; i < ApiFieldTrees::of(*api).trees()->topCount(); ++i) {
                 api->reloadMappingFields();
-                const FieldTreesPtr trees = api->fieldTrees();
+                const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
                 QEMappingEngine::smartMapJsonField(trees->field(static_cast<FieldRow>(i), FieldSide::Json),
                                                    trees->field(static_cast<FieldRow>(i), FieldSide::Bean), *project);
             }
@@ -107,7 +108,7 @@ public:
         }
         // The rows go out one by one as they are read from the trees: a large response would
         // otherwise be held again as rows and once more as text.
-        const FieldTreesPtr trees = api->fieldTrees();
+        const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
         if (m_json) {
             writeMappingRowsJson(*trees, out);
             out << "\n";

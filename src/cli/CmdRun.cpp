@@ -17,8 +17,10 @@
 #include "Command.h"
 #include "JUnitReport.h"
 #include "ProjectSelection.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
@@ -299,7 +301,7 @@ private:
         }
         // The manager keeps four in flight and queues the rest in this order.
         for (auto& run : m_runs)
-            run.api->start();
+            ApiRun::of(*run.api).start();
         flushOutput();
 
         bool interrupted = false;
@@ -345,8 +347,8 @@ private:
             if (run.api->status() != QEApi::kRunning)
                 continue;
             run.cancelled = true;
-            run.cancelledAfter = now - run.api->runStartedAt();
-            run.api->cancel();
+            run.cancelledAfter = now - ApiRun::of(*run.api).startedAt();
+            ApiRun::of(*run.api).cancel();
         }
     }
 
@@ -446,7 +448,7 @@ private:
         if (!m_check || run.api->status() != QEApi::kSucceeded)
             return;
         run.api->reloadMappingFields();
-        const FieldTreesPtr trees = run.api->fieldTrees();
+        const FieldTreesPtr trees = ApiFieldTrees::of(*run.api).trees();
         std::vector<std::string> path;
         forEachMappingRow(*trees, [&](FieldRow row, int depth) {
             std::string name;

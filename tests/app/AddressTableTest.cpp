@@ -8,6 +8,7 @@
 #include "RequestPreview.h"
 #include "TestHttpServer.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "network/CurlCommand.h"
 #include "runtime/AppContext.h"
 
@@ -54,7 +55,7 @@ TEST(AddressTable, RunPreviewAndCurlAgree)
         EXPECT_EQ(preview.substr(0, preview.find('\n')), root + c.target);
 
         server.clearRequests();
-        ASSERT_TRUE(api->start());
+        ASSERT_TRUE(ApiRun::of(*api).start());
         ASSERT_TRUE(context.runLoop()->runUntil([&] { return api->status() != QEApi::kRunning; }, 10s));
         const auto command = curlCommandForApi(*api);
         ASSERT_TRUE(command.has_value());

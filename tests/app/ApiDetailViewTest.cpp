@@ -8,6 +8,7 @@
 #include "QEWindowController.h"
 #include "TestHttpServer.h"
 #include "json/JsonWriter.h"
+#include "network/ApiRun.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -210,8 +211,13 @@ TEST(ApiDetailView, PasteRulesOfTheParameterTables)
     } cases[] = {
         {"a query text adds its pairs in order", ApiTable::GetParams, {}, {}, "a=1&b=2", {"a=1", "b=2"}, {}},
         {"a known key only takes the value", ApiTable::GetParams, {makeParam("a", "0")}, {}, "a=3", {"a=3"}, {}},
-        {"a key written twice is one parameter with the last value", ApiTable::GetParams, {}, {}, "c=1&d=0&c=2",
-         {"c=2", "d=0"}, {}},
+        {"a key written twice is one parameter with the last value",
+         ApiTable::GetParams,
+         {},
+         {},
+         "c=1&d=0&c=2",
+         {"c=2", "d=0"},
+         {}},
         {"an address's query into POST data", ApiTable::PostDatas, {}, {}, "http://x.test/p?x=1", {}, {"x=1"}},
         {"JSON members in key order",
          ApiTable::GetParams,
@@ -466,7 +472,7 @@ TEST(ApiDetailView, ARunsFinishRefreshesTheView)
     w.view.reloadApi(w.api);
     w.changes.clear();
 
-    ASSERT_TRUE(w.api->start());
+    ASSERT_TRUE(ApiRun::of(*w.api).start());
     EXPECT_FALSE(w.view.resultsEnabled());
     // Nothing is recorded before the response is there.
     EXPECT_TRUE(w.api->results().empty());
@@ -481,7 +487,7 @@ TEST(ApiDetailView, ARunsFinishRefreshesTheView)
 
     // A second run adds a result, which the view selects when it finishes; no other result can
     // be chosen while the run is on.
-    ASSERT_TRUE(w.api->start());
+    ASSERT_TRUE(ApiRun::of(*w.api).start());
     w.view.selectionDidChange(ApiTable::Results, {});
     EXPECT_EQ(w.api->selectedResult(), w.api->results()[0]);
     ASSERT_TRUE(w.ctx.runLoop()->runUntil([&] { return w.api->status() != QEApi::kRunning; }, 10s));

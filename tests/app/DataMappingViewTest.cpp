@@ -2,6 +2,7 @@
 
 #include "DataMappingViewController.h"
 #include "FakeUiHost.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
@@ -84,7 +85,7 @@ TEST(DataMappingView, ShowsTheSelectedApisTreesRowAgainstRow)
 {
     MappingView m;
     ASSERT_EQ(m.view.api(), m.api);
-    EXPECT_EQ(m.view.trees(), m.api->fieldTrees());
+    EXPECT_EQ(m.view.trees(), ApiFieldTrees::of(*m.api).trees());
     EXPECT_EQ(m.view.trees()->topCount(), 1u);
     EXPECT_FALSE(m.view.isBuilding());
 
@@ -374,7 +375,7 @@ TEST(DataMappingView, ALargeResponseIsBuiltOffTheMainThread)
     MappingView m(body);
     const FieldTreesPtr built = m.view.trees();
     EXPECT_TRUE(built->isJson());
-    EXPECT_EQ(built, m.api->fieldTrees());  // the Api took it as its own: no second build
+    EXPECT_EQ(built, ApiFieldTrees::of(*m.api).trees());  // the Api took it as its own: no second build
 
     // A change starts the next build; until it lands, the old trees show and nothing maps.
     m.view.selectRow(m.row("_root_"));
@@ -391,7 +392,7 @@ TEST(DataMappingView, ALargeResponseIsBuiltOffTheMainThread)
 
     // Exactly the synchronous result.
     const FieldTreesPtr sync = FieldTrees::build(m.api->selectedResult()->responseBody(), "shop", m.project.get(),
-                                                 m.api->fieldTreesRevision());
+                                                 ApiFieldTrees::of(*m.api).revision());
     ASSERT_EQ(sync->rowCount(), m.view.trees()->rowCount());
     for (FieldRow r = 0; r < sync->rowCount(); r += 97)
         for (FieldSide side : {FieldSide::Json, FieldSide::Bean})

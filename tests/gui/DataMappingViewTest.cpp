@@ -19,6 +19,7 @@
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
 #include "QtDispatcher.h"
+#include "mapping/ApiFieldTrees.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -79,7 +80,7 @@ struct MappingGui {
         ctx.undoManager().endEventGroup();
         ASSERT_TRUE(waitFor([&] {
             return !controller().isBuilding() && controller().api() &&
-                   controller().trees()->revision() == controller().api()->fieldTreesRevision();
+                   controller().trees()->revision() == ApiFieldTrees::of(*controller().api()).revision();
         }));
         QTest::qWait(1);
     }

@@ -4,7 +4,7 @@
 #include "model/DictRead.h"
 #include "model/QEApiFolder.h"
 #include "model/QEProject.h"
-#include "network/QENetworkManager.h"
+#include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 #include "util/Base64.h"
 #include "util/Format.h"
@@ -35,10 +35,8 @@ QEApi::QEApi() : QEObject(ObjectKind::Api)
 
 QEApi::~QEApi()
 {
-    // A receiver that goes away must not be called back.
-    if (AppContext* ctx = AppContext::currentOrNull())
-        if (auto* manager = ctx->serviceIfCreated<QENetworkManager>())
-            manager->unregistNetwork(this);
+    // The run and the trees go first: they may still look at the Api as they stop.
+    m_attachments.clear();
     for (auto& g : m_paramGroups)
         if (g->parentApi() == this)
             g->setParentApi(nullptr);
@@ -74,7 +72,8 @@ std::shared_ptr<QEApi> QEApi::fromDict(const JsonValue& dict)
             api->m_results.push_back(std::move(result));
         }
     }
-    const auto resultIndex = static_cast<std::uint64_t>(integerValueOf(std::string_view(api->m_lastSelectedResultIndex)));
+    const auto resultIndex =
+        static_cast<std::uint64_t>(integerValueOf(std::string_view(api->m_lastSelectedResultIndex)));
     if (resultIndex < api->m_results.size())
         api->m_selectedResult = api->m_results[resultIndex];
 
@@ -90,7 +89,8 @@ std::shared_ptr<QEApi> QEApi::fromDict(const JsonValue& dict)
     // default one, and an index out of range selects the first loaded group.
     if (!groups.empty()) {
         api->m_paramGroups = std::move(groups);
-        const auto groupIndex = static_cast<std::uint64_t>(integerValueOf(std::string_view(api->m_lastSelectedParamGroup)));
+        const auto groupIndex =
+            static_cast<std::uint64_t>(integerValueOf(std::string_view(api->m_lastSelectedParamGroup)));
         api->m_selectedParamGroup =
             groupIndex < api->m_paramGroups.size() ? api->m_paramGroups[groupIndex] : api->m_paramGroups.front();
     }
@@ -224,8 +224,8 @@ void QEApi::setValue(const std::string& value, const std::string& key)
         else if (m_project && QEObject::objectValueExists(this, value, key, m_project->apis()->allChildren()))
             msg = "Api name already exists!";
         if (msg) {
-            AppContext::current().notifications().post(ObjectValueExistsNotification{
-                std::string(className()), key, name(), self<QEObject>(), msg});
+            AppContext::current().notifications().post(
+                ObjectValueExistsNotification{std::string(className()), key, name(), self<QEObject>(), msg});
             return;
         }
         if (m_project && value != name())

@@ -1,22 +1,29 @@
 #pragma once
 
+#include <memory>
+#include <typeindex>
 #include <unordered_map>
 
-#include "mapping/FieldTrees.h"
 #include "model/QEApiResult.h"
 #include "model/QEField.h"
 #include "model/QEParamGroup.h"
-#include "network/NetworkHeader.h"
 #include "util/RichText.h"
 
 namespace vantor {
 
 class QEProject;
 
+// What the layers above keep per Api without the Api knowing them: its run (network/ApiRun)
+// and the field trees of its selected result (mapping/ApiFieldTrees). One of each kind, made
+// on first use, gone with the Api.
+class ApiAttachment {
+public:
+    virtual ~ApiAttachment() = default;
+};
+
 // One HTTP endpoint of a project: where it is sent, its parameter groups (one selected), extra
-// headers, the results of its runs, its request log, and the field trees of the selected
-// result.
-class QEApi final : public QEObject, public NetworkProtocol {
+// headers, the results of its runs, its run status and request log.
+class QEApi final : public QEObject {
 public:
     // Run status.
     static constexpr std::int64_t kIdle = 0;
@@ -110,59 +117,20 @@ public:
 
     std::shared_ptr<QEApi> copy() const;
 
-    // ---- Field trees of the selected result (derived data, never saved)
+    // ---- The field trees of the selected result (built and kept by mapping/ApiFieldTrees)
 
-    // The current snapshot of the JSON tree, the bean-side tree and their alignment (see
-    // FieldTrees). It is built on first use after anything it derives from changed and then
-    // kept; whoever holds it keeps it whole and unchanged. Never null.
-    FieldTreesPtr fieldTrees();
-    // Whether fieldTrees() would hand out its snapshot without building.
-    bool hasCurrentFieldTrees() const { return m_fieldTrees && m_fieldTrees->revision() == m_fieldTreesRevision; }
-    // The size of the body the trees are built from (0 without a selected result).
-    std::size_t fieldTreesBodySize() const;
-    // A build of the current revision's trees to run off the main thread (see
-    // FieldTreesBuild); its result goes back through adoptFieldTrees.
-    std::unique_ptr<FieldTreesBuild> prepareFieldTreesBuild() const;
-    // Takes the result of such a build as the current snapshot when it is of the current
-    // revision and none is built yet; false (keeping nothing) otherwise.
-    bool adoptFieldTrees(FieldTreesPtr trees);
-    // Increases whenever the trees are due to be rebuilt; the next fieldTrees() carries it.
-    // Every increase is announced with ApiFieldTreesChangedNotification.
+    // Increases whenever the trees are due to be rebuilt because the selected result or the
+    // Api's mapping changed. Every increase is announced with ApiFieldTreesChangedNotification.
     std::uint64_t fieldTreesRevision() const { return m_fieldTreesRevision; }
-    // The top-level fields of the JSON tree and of the bean-side tree of the current snapshot,
-    // index by index.
-    FieldRefList fields();
-    FieldRefList beanFields();
-    // The field at the same place in the other tree (the twin table), or null.
-    static FieldRef twinOf(const FieldRef& field) { return field.twin(); }
-    // Empties both trees until the next rebuild.
-    void clearMappingDatas();
-    // Drops the trees and announces the new revision: both are rebuilt from the selected
-    // result's body and the project's Beans when next asked for. The work happens then, so a
-    // burst of changes (a smart mapping posts several notifications) costs one rebuild.
+    // Moves the revision on: the trees are rebuilt from the selected result's body and the
+    // project's Beans when next asked for. The work happens then, so a burst of changes (a
+    // smart mapping posts several notifications) costs one rebuild.
     void reloadMappingFields();
     // Selects a result and rebuilds the trees (the run and the views switch results so).
     void switchResult(std::shared_ptr<QEApiResult> result);
 
-    // ---- Runs and the request log
+    // ---- Run status and the request log (a run itself is network/ApiRun)
 
-    // What the last run came to, as the status icon, the log and the command line tell it:
-    // a response with a 2xx-3xx status and a JSON body, an HTTP error status (4xx, 5xx), a
-    // response that is not JSON, or no response at all.
-    enum class RunOutcome { None, Running, Success, HttpError, NotJson, Failed };
-    RunOutcome runOutcome() const;
-    // When the running or last run started, in the clock's seconds; 0 before the first.
-    double runStartedAt() const { return m_runStartedAt; }
-
-    // Starts a run: logs, switches to running and sends the request. The result that is to
-    // hold the response is picked or made when the response is there, so a run that fails or
-    // is cancelled leaves every stored result as it was. False, doing nothing, when the Api is
-    // already running.
-    bool start();
-    // Stops a run in any status; no callback comes for the cancelled request.
-    void cancel();
-    void networkFinished(NetworkHeader& header) override;
-    void networkFailed(NetworkHeader& header) override;
     // Sets the status and posts the status notification.
     void switchStatus(std::int64_t status);
     void clearLog();
@@ -170,7 +138,23 @@ public:
     void refreshLog() { ++m_logRevision; }
     // Increases on every refreshLog; views compare it to know when to redraw.
     std::uint64_t logRevision() const { return m_logRevision; }
-    const std::shared_ptr<NetworkHeader>& requestHeader() const { return m_requestHeader; }
+
+    // The attachment of type T (an ApiAttachment made from this Api), made on first use.
+    template <class T>
+    T& attachment()
+    {
+        auto& slot = m_attachments[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_unique<T>(*this);
+        return static_cast<T&>(*slot);
+    }
+    // The attachment of type T when it was made, else null.
+    template <class T>
+    T* attachmentIfMade() const
+    {
+        auto it = m_attachments.find(std::type_index(typeid(T)));
+        return it == m_attachments.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
     static constexpr RgbColor kSuccessGreen{64, 180, 96};
     static constexpr RgbColor kFailureRed{160, 20, 35};
@@ -207,21 +191,9 @@ private:
     HeaderList m_apiHeaders;
     std::vector<std::string> m_expandedItems;
     std::optional<std::string> m_lastResultYOffset;
-    std::shared_ptr<NetworkHeader> m_requestHeader;
     std::uint64_t m_logRevision = 0;
-    // The run in flight: when it started, the group it sends, whether its response gets a
-    // result of its own.
-    double m_runStartedAt = 0;
-    std::optional<std::string> m_runGroupName;
-    bool m_runMakesResult = false;
-    // What the last run of this session came to; unset after loading, when it is read off the
-    // selected result.
-    std::optional<RunOutcome> m_lastOutcome;
-    FieldTreesPtr m_fieldTrees;
-    // The trees a reload replaced, kept until the rebuild that may lay the new ones out in their
-    // memory (when nobody else holds them by then).
-    FieldTreesPtr m_replacedTrees;
     std::uint64_t m_fieldTreesRevision = 1;
+    std::unordered_map<std::type_index, std::unique_ptr<ApiAttachment>> m_attachments;
 };
 
 using ApiList = std::vector<std::shared_ptr<QEApi>>;

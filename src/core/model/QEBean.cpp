@@ -130,7 +130,8 @@ void QEBean::setValue(const std::string& value, const std::string& key)
     setValueUnvalidated(value, key);
 }
 
-std::string QEBean::newPropertyValueByValue(const std::string& value, std::string_view key, const QEObject* except) const
+std::string QEBean::newPropertyValueByValue(const std::string& value, std::string_view key,
+                                            const QEObject* except) const
 {
     return QEObject::objectValueByValue(except, value, key, m_properties);
 }
@@ -180,6 +181,8 @@ void QEBean::insertProperties(const PropertyList& properties)
         m_properties, properties, {"name", "fieldName"}, [this](QEProperty& p) { p.setParentBean(this); }, this,
         [me, properties] { me->removeProperties(properties); },
         [&](const IndexSet& indexes) {
+            if (m_project)
+                m_project->beansChanged();
             AppContext::current().notifications().post(
                 BeanChildrenChangedNotification{me, properties, ChangeOperation::Insert, indexes});
         });
@@ -192,9 +195,17 @@ void QEBean::removeProperties(const PropertyList& properties)
         m_properties, properties, this,
         [me](const PropertyList& removed) { return [me, removed] { me->insertProperties(removed); }; },
         [&](const IndexSet& indexes) {
+            if (m_project)
+                m_project->beansChanged();
             AppContext::current().notifications().post(
                 BeanChildrenChangedNotification{me, properties, ChangeOperation::Remove, indexes});
         });
+}
+
+void QEBean::valueChanged(std::string_view)
+{
+    if (m_project)
+        m_project->beansChanged();
 }
 
 void QEBean::addMappingKey(const std::string& key)
@@ -203,6 +214,8 @@ void QEBean::addMappingKey(const std::string& key)
     AppContext::current().undoManager().registerUndo(this, [me, key] { me->removeMappingKey(key); });
     if (std::find(m_mappings.begin(), m_mappings.end(), key) == m_mappings.end())
         m_mappings.push_back(key);
+    if (m_project)
+        m_project->beansChanged();
 }
 
 void QEBean::removeMappingKey(const std::string& key)
@@ -212,6 +225,8 @@ void QEBean::removeMappingKey(const std::string& key)
     auto it = std::find(m_mappings.begin(), m_mappings.end(), key);
     if (it != m_mappings.end())
         m_mappings.erase(it);
+    if (m_project)
+        m_project->beansChanged();
 }
 
 void QEBean::renameMappingKey(const std::string& from, const std::string& to)

@@ -166,6 +166,7 @@ void QEObject::setValueUnvalidated(const std::string& value, const std::string& 
         vlog(format("setValue: %@ has no writable field %@", className(), key));
         return;
     }
+    valueChanged(key);
     AppContext& ctx = AppContext::current();
     ctx.setModified(true);
     if (auto me = weak_from_this().lock())

@@ -79,6 +79,8 @@ public:
     // edit for undo, assigns, and posts the value-changed notification with the class name.
     // Subclasses put a validation in front of it for their name-like keys.
     virtual void setValue(const std::string& value, const std::string& key);
+    // Called after a keyed edit changed the object (setValue and its undo).
+    virtual void valueChanged(std::string_view /*key*/) {}
 
     // True when some sibling other than `object` itself (identity) has exactly `value` under
     // `key`. A sibling whose value is unset never matches.
@@ -102,9 +104,8 @@ public:
     static std::string objectValueByValue(const QEObject* object, const std::string& value, std::string_view key,
                                           const std::vector<std::shared_ptr<T>>& siblings)
     {
-        return uniqueValue(value, [&](const std::string& candidate) {
-            return objectValueExists(object, candidate, key, siblings);
-        });
+        return uniqueValue(
+            value, [&](const std::string& candidate) { return objectValueExists(object, candidate, key, siblings); });
     }
 
     // For each of `objects`, the first index at which the same instance stands in `array`.

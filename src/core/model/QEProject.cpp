@@ -13,8 +13,8 @@ namespace {
 
 bool keyBelongsTo(const std::string& key, const std::string& apiName)
 {
-    return key == apiName || (key.size() > apiName.size() && key.compare(0, apiName.size(), apiName) == 0 &&
-                              key[apiName.size()] == '/');
+    return key == apiName ||
+           (key.size() > apiName.size() && key.compare(0, apiName.size(), apiName) == 0 && key[apiName.size()] == '/');
 }
 
 void postBeansChanged(ProjectBeansChangedNotification n)
@@ -197,6 +197,7 @@ void QEProject::insertBeans(const BeanList& beans)
         m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); }, this,
         [me, beans] { me->removeBeans(beans); },
         [&](const IndexSet& indexes) {
+            beansChanged();
             auto& center = AppContext::current().notifications();
             center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Insert, indexes});
             center.post(ProjectChildrenNumberChangedNotification{m_beans});
@@ -229,6 +230,7 @@ void QEProject::removeBeans(const BeanList& beans)
         [&](const IndexSet& idx) { indexes = idx; },
         {[this, beans] { removeBeanMappings(beans); }, [this] { m_beans->refilterChildren(); }});
     undo.endUndoGrouping();
+    beansChanged();
     auto& center = AppContext::current().notifications();
     center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Remove, indexes});
     center.post(ProjectChildrenNumberChangedNotification{m_beans});
@@ -288,6 +290,7 @@ void QEProject::addMapping(const std::string& mappingKey, const std::string& bea
     if (auto bean = beanForMappingKey(mappingKey))
         bean->addMappingKey(mappingKey);
     undo.endUndoGrouping();
+    beansChanged();
     postBeansChanged({});
 }
 
@@ -303,6 +306,7 @@ void QEProject::removeMapping(const std::string& mappingKey, const std::string& 
     if (auto it = table.find(mappingKey); it != table.end() && it->second == beanName)
         table.erase(it);
     undo.endUndoGrouping();
+    beansChanged();
     postBeansChanged({});
 }
 
@@ -371,6 +375,7 @@ void QEProject::apiNameChange(QEApi&, const std::string& oldName, const std::str
         renamed[std::move(newKey)] = beanName;
     }
     m_mapping->beanMapping() = renamed;
+    beansChanged();
     AppContext::current().notifications().post(ProjectMappingChangedNotification{std::move(renamed)});
 }
 
@@ -383,6 +388,7 @@ void QEProject::beanNameChange(QEBean&, const std::string& oldName, const std::s
         for (const auto& p : bean->properties())
             if (p->beanName().str() == oldName)
                 p->setBeanName(SharedText(newName));
+    beansChanged();
 }
 
 std::shared_ptr<QEProject> QEProject::copy() const

@@ -29,6 +29,10 @@ public:
     const std::shared_ptr<QEApiFolder>& apis() const { return m_apis; }
     const std::shared_ptr<QEBeanFolder>& beans() const { return m_beans; }
     QEMapping& mapping() { return *m_mapping; }
+    // Increases with every change of the project's Beans, their properties or the mapping
+    // table: whatever was built from them (an Api's bean-side tree) is due to be built again.
+    std::uint64_t beansRevision() const { return m_beansRevision; }
+    void beansChanged() { ++m_beansRevision; }
     const QEMapping& mapping() const { return *m_mapping; }
     const ParamList& commonGetParams() const { return m_commonGetParams; }
     const ParamList& commonPostDatas() const { return m_commonPostDatas; }
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<QEApiFolder> m_apis;
     std::shared_ptr<QEBeanFolder> m_beans;
     std::shared_ptr<QEMapping> m_mapping;
+    std::uint64_t m_beansRevision = 0;
     WorkspaceProjectList* m_allProjects = nullptr;
     ParamList m_commonGetParams;
     ParamList m_commonPostDatas;

@@ -1,6 +1,7 @@
 #include "model/QEProperty.h"
 
 #include "model/QEBean.h"
+#include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 
@@ -11,6 +12,12 @@ std::shared_ptr<QEProperty> QEProperty::fromDict(const JsonValue& dict)
     auto property = std::make_shared<QEProperty>();
     property->readFieldDict(dict);
     return property;
+}
+
+void QEProperty::valueChanged(std::string_view)
+{
+    if (m_parentBean && m_parentBean->project())
+        m_parentBean->project()->beansChanged();
 }
 
 std::optional<std::string> QEProperty::valueForKey(std::string_view key) const

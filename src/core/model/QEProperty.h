@@ -25,6 +25,7 @@ public:
     bool assignValue(std::string_view key, const std::string& value) override;
     // "fieldName" and "name" are refused when another property of the Bean has the value.
     void setValue(const std::string& value, const std::string& key) override;
+    void valueChanged(std::string_view key) override;
 
     std::shared_ptr<QEField> copyField() const override { return copy(); }
     std::shared_ptr<QEProperty> copy() const;

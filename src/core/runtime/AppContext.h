@@ -41,6 +41,8 @@ public:
 
     // The main-thread dispatcher. By default a RunLoop, which the CLI and the tests drive.
     Dispatcher& dispatcher() { return *m_dispatcher; }
+    // The same, for work on other threads that may outlive the context.
+    const std::shared_ptr<Dispatcher>& sharedDispatcher() const { return m_dispatcher; }
     // The default RunLoop, or null when another dispatcher was installed.
     RunLoop* runLoop() { return dynamic_cast<RunLoop*>(m_dispatcher.get()); }
     void setDispatcher(std::shared_ptr<Dispatcher> dispatcher) { m_dispatcher = std::move(dispatcher); }

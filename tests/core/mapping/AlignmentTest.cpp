@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MappingFixtures.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -80,6 +81,6 @@ TEST(Alignment, ArraysWithFewerBeanSideElementsStillAlign)
                         "      grid[1][0] Number 4 | Empty Empty 0",
                     }));
     // Every row has its twin, so the mapping view can pair them.
-    for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields()))
-        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean);
+    for (const auto& row : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields()))
+        EXPECT_EQ(ApiFieldTrees::twinOf(*row.json), row.bean);
 }

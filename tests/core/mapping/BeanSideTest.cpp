@@ -2,6 +2,7 @@
 
 #include "MappingFixtures.h"
 #include "json/JsonReader.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -17,7 +18,7 @@ TEST(BeanSide, LinkedRootShowsItsBeanProperties)
     auto rows = f.rows();
     const std::vector<std::string> expected = {
         "_root_ Object | _root_ User 2",
-        "  age Number 3 | Empty Empty 0",  // a scalar of the response without a property
+        "  age Number 3 | Empty Empty 0",   // a scalar of the response without a property
         "  extra Object | extra Object 0",  // an object member without a Bean: kept
         "    k Number 1 | Empty Empty 0",
         "  friends Array | friends Array 2",  // its key maps to a Bean: matched to the property
@@ -51,7 +52,8 @@ TEST(BeanSide, LinkedRootShowsItsBeanProperties)
 TEST(BeanSide, UnlinkedObjectsAndArraysOfScalars)
 {
     MappingFixture f(R"({"nums":[1,2],"o":{"s":"x"}})");
-    auto beanSide = QEMappingEngine::propertyFieldsFromJsonFields(f.api->fields(), *f.project, "api");
+    auto beanSide =
+        QEMappingEngine::propertyFieldsFromJsonFields(ApiFieldTrees::of(*f.api).fields(), *f.project, "api");
     // Before the alignment, an object with no Bean keeps all its members, scalars at status 0.
     const FieldRef& root = *beanSide[0];
     ASSERT_EQ(root.subFields().size(), 2u);
@@ -61,7 +63,7 @@ TEST(BeanSide, UnlinkedObjectsAndArraysOfScalars)
         EXPECT_EQ(e->linkStatus(), QEField::kLinked);
     EXPECT_EQ(root.subFields()[1]->subFields()[0]->linkStatus(), QEField::kUnlinked);
     // The JSON tree is not changed by it.
-    EXPECT_EQ(f.api->fields()[0]->subFields()[0]->beanName().isSet(), false);
+    EXPECT_EQ(ApiFieldTrees::of(*f.api).fields()[0]->subFields()[0]->beanName().isSet(), false);
 }
 
 TEST(BeanGeneration, FromAJsonField)

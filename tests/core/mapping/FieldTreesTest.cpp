@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <thread>
 
 #include "MappingFixtures.h"
 #include "json/JsonWriter.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -49,7 +51,7 @@ TEST(FieldTrees, StructureInConstantTimeForAnItemModel)
 {
     MappingFixture f(R"({"list":[{"id":1,"tags":["a","b"]},{"id":2}],"meta":{"n":null},"s":"x"})");
     f.bean("Item", "api/_root_/list", {property("id", "Number"), property("gone", "String")});
-    const FieldTreesPtr t = f.api->fieldTrees();
+    const FieldTreesPtr t = ApiFieldTrees::of(*f.api).trees();
     ASSERT_EQ(t->topCount(), 1u);
     EXPECT_EQ(t->parentRow(0), kNoFieldRow);
     EXPECT_EQ(t->rowInParent(0), 0u);
@@ -94,19 +96,28 @@ TEST(FieldTrees, ASnapshotStaysWholeAndUnchangedWhileTheApiMovesOn)
                                                                             announced.push_back(n.revision);
                                                                         });
 
-    const FieldTreesPtr before = f.api->fieldTrees();
+    ApiFieldTrees& owner = ApiFieldTrees::of(*f.api);
+    const FieldTreesPtr before = owner.trees();
     const std::string text = rowsText(*before);
-    EXPECT_EQ(f.api->fieldTrees(), before);  // no change, no rebuild
+    EXPECT_EQ(owner.trees(), before);  // no change, no rebuild
 
+    // A Bean of the project is something the trees derive from: they are due again at once,
+    // whoever asks next, with nobody having to say so.
     f.bean("User", "api/_root_/user", {property("id", "Number")});
-    EXPECT_EQ(f.api->fieldTrees(), before);  // the Api rebuilds when it is told to
+    EXPECT_FALSE(owner.isCurrent());
+    const FieldTreesPtr withBean = owner.trees();
+    EXPECT_LT(before->revision(), withBean->revision());
+    EXPECT_NE(rowsText(*withBean), text);
+    EXPECT_TRUE(announced.empty());
+
+    // Another result (or a reload) moves the Api's own revision on, announced.
     f.api->reloadMappingFields();
     ASSERT_EQ(announced.size(), 1u);
-    EXPECT_LT(before->revision(), announced.back());
-    const FieldTreesPtr after = f.api->fieldTrees();
-    EXPECT_EQ(after->revision(), f.api->fieldTreesRevision());
-    EXPECT_EQ(after->revision(), announced.back());
-    EXPECT_NE(rowsText(*after), text);
+    EXPECT_EQ(announced.back(), f.api->fieldTreesRevision());
+    const FieldTreesPtr after = owner.trees();
+    EXPECT_EQ(after->revision(), owner.revision());
+    EXPECT_LT(withBean->revision(), after->revision());
+    EXPECT_EQ(rowsText(*after), rowsText(*withBean));
 
     // The old snapshot still reads as it did, its body included, after the result is gone.
     auto result = f.api->selectedResult();
@@ -162,7 +173,7 @@ TEST(FieldTrees, WhereTheBeanSideOutgrowsTheJsonSideRowsLackATwin)
                             "        grid[0][1][0] Number 2 | Empty Empty 0",
                         }));
     EXPECT_NE(std::find(log.begin(), log.end(), ""), log.end());  // as when the twin table failed
-    const FieldTreesPtr t = f.api->fieldTrees();
+    const FieldTreesPtr t = ApiFieldTrees::of(*f.api).trees();
     const FieldRef one = f.jsonField({0, 0, 0, 0});
     EXPECT_EQ(one.childCount(), 0u);
     EXPECT_EQ(one.twin().childCount(), 1u);
@@ -176,8 +187,8 @@ TEST(MappingRowsOutput, StreamedRowsAreTheRowsAsText)
         R"({"code":0,"msg":"caf\u00e9 \"ok\"\n","data":{"items":[{"id":1},{"id":2,"x":[]}]},"grid":[[1,[2]]]})");
     f.bean("Row", "api/_root_/grid", {property("p", "String")});
     f.bean("Item", "api/_root_/data/items", {property("id", "String"), property("missing", "Number")});
-    const FieldTreesPtr t = f.api->fieldTrees();
-    const auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+    const FieldTreesPtr t = ApiFieldTrees::of(*f.api).trees();
+    const auto rows = mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields());
 
     std::ostringstream text;
     renderMappingRows(*t, text);
@@ -229,70 +240,88 @@ TEST(FieldTreesBuild, OffTheModelThreadGivesExactlyTheSynchronousSnapshot)
     f.bean("Root", "api/_root_", {property("total", "Number"), property("users", "Array")});
     f.bean("User", "api/_root_/users", {property("id", "Number"), property("nick", "String")});
     f.api->reloadMappingFields();
+    ApiFieldTrees& owner = ApiFieldTrees::of(*f.api);
 
-    std::unique_ptr<FieldTreesBuild> build = f.api->prepareFieldTreesBuild();
-    EXPECT_EQ(build->revision(), f.api->fieldTreesRevision());
     std::vector<unsigned> seen;
-    FieldTreesPtr background;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        background = build->run();
-        done = true;
+    FieldTreesPtr landed;
+    bool called = false;
+    owner.buildInBackground(f.context.sharedDispatcher(), [&](const FieldTreesPtr& built) {
+        landed = built;
+        called = true;
     });
-    while (!done) {
-        seen.push_back(build->progress());
-        std::this_thread::yield();
+    EXPECT_TRUE(owner.isBuilding());
+    // A second request for the same revision joins the build on its way.
+    owner.buildInBackground(f.context.sharedDispatcher(), {});
+    while (!called) {
+        seen.push_back(owner.buildProgress());
+        f.context.runLoop()->runOnce(std::chrono::milliseconds(1));
     }
-    worker.join();
-    ASSERT_TRUE(background);
-    EXPECT_EQ(build->progress(), 1000u);
+    EXPECT_FALSE(owner.isBuilding());
+    EXPECT_FALSE(owner.hasPendingBuilds());
+    ASSERT_TRUE(landed);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](unsigned p) { return p > 0 && p < 1000; }));
 
     const FieldTreesPtr synchronous =
-        FieldTrees::build(f.api->selectedResult()->responseBody(), "api", f.project.get(), f.api->fieldTreesRevision());
-    EXPECT_EQ(rowsJson(*background), rowsJson(*synchronous));
-    EXPECT_GT(background->rowCount(), 100000u);
-
-    // The Api takes it as its snapshot of that revision, and no other.
-    EXPECT_TRUE(f.api->adoptFieldTrees(background));
-    EXPECT_EQ(f.api->fieldTrees(), background);
-    EXPECT_FALSE(f.api->adoptFieldTrees(synchronous));
-    f.api->reloadMappingFields();
-    EXPECT_FALSE(f.api->adoptFieldTrees(background));  // an older revision
+        FieldTrees::build(f.api->selectedResult()->responseBody(), "api", f.project.get(), owner.revision());
+    EXPECT_EQ(rowsJson(*landed), rowsJson(*synchronous));
+    EXPECT_GT(landed->rowCount(), 100000u);
+    // The owner took it as its snapshot of that revision: no second build.
+    EXPECT_TRUE(owner.isCurrent());
+    EXPECT_EQ(owner.trees(), landed);
 }
 
-TEST(FieldTreesBuild, ACancelledBuildGivesNothingAndLeavesTheThreadReadyForTheNext)
+TEST(FieldTreesBuild, ACancelledBuildLandsAsNothingAndAnOlderRevisionIsNotTaken)
 {
     MappingFixture f(usersBody(40000));
-    std::unique_ptr<FieldTreesBuild> early = f.api->prepareFieldTreesBuild();
-    early->cancel();
-    EXPECT_EQ(early->run(), nullptr);
+    ApiFieldTrees& owner = ApiFieldTrees::of(*f.api);
+    std::vector<FieldTreesPtr> landed;
+    auto collect = [&](const FieldTreesPtr& built) { landed.push_back(built); };
+    auto settle = [&] {
+        while (owner.hasPendingBuilds())
+            f.context.runLoop()->runOnce(std::chrono::milliseconds(1));
+    };
 
-    // Cancelled while reading the body, then a second build on the same thread.
-    std::unique_ptr<FieldTreesBuild> first = f.api->prepareFieldTreesBuild();
-    std::unique_ptr<FieldTreesBuild> second = f.api->prepareFieldTreesBuild();
-    FieldTreesPtr firstResult, secondResult;
-    std::atomic<bool> firstDone{false};
-    std::thread worker([&] {
-        firstResult = first->run();
-        firstDone = true;
-        secondResult = second->run();
-    });
-    while (first->progress() == 0 && !firstDone)
-        std::this_thread::yield();
-    first->cancel();
-    worker.join();
-    // Unless it was done before the cancel came, it gave nothing.
-    EXPECT_EQ(firstResult == nullptr, first->progress() < 1000);
-    ASSERT_TRUE(secondResult);
-    EXPECT_TRUE(secondResult->isJson());
-    EXPECT_EQ(rowsJson(*secondResult), rowsJson(*f.api->fieldTrees()));
+    owner.buildInBackground(f.context.sharedDispatcher(), collect);
+    owner.cancelBuilds();
+    settle();
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0], nullptr);
+    EXPECT_FALSE(owner.isCurrent());
+
+    // A build overtaken by a change is cancelled by the next one; only the newest is taken.
+    landed.clear();
+    owner.buildInBackground(f.context.sharedDispatcher(), collect);
+    f.api->reloadMappingFields();
+    owner.buildInBackground(f.context.sharedDispatcher(), collect);
+    settle();
+    ASSERT_EQ(landed.size(), 2u);
+    ASSERT_TRUE(landed[1]);
+    EXPECT_EQ(landed[1]->revision(), owner.revision());
+    EXPECT_TRUE(owner.isCurrent());
+    EXPECT_EQ(rowsJson(*landed[1]), rowsJson(*owner.trees()));
 
     // A body that is not JSON gives empty trees, as the synchronous build does.
     f.setBody("not json");
-    auto plain = f.api->prepareFieldTreesBuild()->run();
+    FieldTreesBuild plainBuild(f.api->selectedResult()->responseBody(), "api", f.project.get(), owner.revision());
+    auto plain = plainBuild.run();
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->isJson());
     EXPECT_TRUE(plain->isEmpty());
+}
+
+TEST(FieldTreesBuild, AnOwnerGoingAwayMidBuildWaitsForItsThread)
+{
+    MappingFixture f(usersBody(40000));
+    bool called = false;
+    {
+        auto api = f.api->copy();  // its results with it, no project
+        ASSERT_TRUE(api->selectedResult());
+        ApiFieldTrees::of(*api).buildInBackground(f.context.sharedDispatcher(),
+                                                  [&](const FieldTreesPtr&) { called = true; });
+    }
+    // The thread was stopped and joined with its owner; what it posted does nothing.
+    while (f.context.runLoop()->pending() > 0)
+        f.context.runLoop()->runOnce(std::chrono::milliseconds(1));
+    EXPECT_FALSE(called);
 }

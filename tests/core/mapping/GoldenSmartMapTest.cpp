@@ -6,6 +6,7 @@
 #include "MappingFixtures.h"
 #include "TempDir.h"
 #include "json/JsonWriter.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -35,7 +36,7 @@ std::string describe(MappingFixture& f)
         out += key + " -> " + bean + "\n";
     out += "# Rows\n";
     f.api->reloadMappingFields();
-    out += renderMappingRows(mappingRows(f.api->fields(), f.api->beanFields()));
+    out += renderMappingRows(mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields()));
     return out;
 }
 
@@ -54,9 +55,10 @@ void smartMapAll(MappingFixture& f)
 {
     auto& undo = AppContext::current().undoManager();
     undo.beginUndoGrouping();
-    for (std::size_t i = 0; i < f.api->fields().size(); ++i) {
+    for (std::size_t i = 0; i < ApiFieldTrees::of(*f.api).fields().size(); ++i) {
         f.api->reloadMappingFields();
-        ASSERT_TRUE(QEMappingEngine::smartMapJsonField(f.api->fields()[i], f.api->beanFields()[i], *f.project));
+        ASSERT_TRUE(QEMappingEngine::smartMapJsonField(ApiFieldTrees::of(*f.api).fields()[i],
+                                                       ApiFieldTrees::of(*f.api).beanFields()[i], *f.project));
     }
     undo.endUndoGrouping();
 }
@@ -68,7 +70,7 @@ class GoldenSmartMap : public ::testing::TestWithParam<const char*> {};
 TEST_P(GoldenSmartMap, FromAnEmptyProjectAndBackByOneUndo)
 {
     MappingFixture f(readFile(goldenDir() / (std::string(GetParam()) + ".json")), "users");
-    ASSERT_FALSE(f.api->fields().empty());
+    ASSERT_FALSE(ApiFieldTrees::of(*f.api).fields().empty());
     const JsonValue before = f.project->toDict();
 
     smartMapAll(f);

@@ -2,6 +2,7 @@
 
 #include "MappingFixtures.h"
 #include "json/JsonReader.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -113,8 +114,8 @@ TEST(JsonTree, NoTreeForEmptyOrNonJsonBodies)
 {
     for (const char* body : {"", "hello", "42", "\"text\"", "{\"a\":"}) {
         MappingFixture f(body);
-        EXPECT_TRUE(f.api->fields().empty()) << body;
-        EXPECT_TRUE(f.api->beanFields().empty()) << body;
+        EXPECT_TRUE(ApiFieldTrees::of(*f.api).fields().empty()) << body;
+        EXPECT_TRUE(ApiFieldTrees::of(*f.api).beanFields().empty()) << body;
     }
 }
 
@@ -128,9 +129,9 @@ TEST(JsonTree, AThousandElementsSortLikeTheirNames)
     auto rows = f.rows();
     // After the alignment's sort, index 1000 stands right before index 100.
     auto at = [&](const std::string& name) {
-        return std::find_if(rows.begin(), rows.end(), [&](const std::string& r) {
-                   return r.find("    n[" + name + "] ") == 0;
-               }) - rows.begin();
+        return std::find_if(rows.begin(), rows.end(),
+                            [&](const std::string& r) { return r.find("    n[" + name + "] ") == 0; }) -
+               rows.begin();
     };
     ASSERT_LT(at("100"), static_cast<std::ptrdiff_t>(rows.size()));
     EXPECT_EQ(at("1000") + 1, at("100"));
@@ -139,9 +140,9 @@ TEST(JsonTree, AThousandElementsSortLikeTheirNames)
 TEST(JsonTree, TwinTablePairsBothDirections)
 {
     MappingFixture f(R"({"a":{"b":1},"list":[{"x":"y"}]})");
-    for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields())) {
+    for (const auto& row : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields())) {
         ASSERT_TRUE(row.json && row.bean);
-        EXPECT_EQ(QEApi::twinOf(*row.json), row.bean);
-        EXPECT_EQ(QEApi::twinOf(*row.bean), row.json);
+        EXPECT_EQ(ApiFieldTrees::twinOf(*row.json), row.bean);
+        EXPECT_EQ(ApiFieldTrees::twinOf(*row.bean), row.json);
     }
 }

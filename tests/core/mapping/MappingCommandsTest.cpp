@@ -5,6 +5,7 @@
 
 #include "MappingFixtures.h"
 #include "json/JsonWriter.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -41,7 +42,7 @@ TEST(MappingRules, WhichCommandsAreOpen)
     MappingFixture f(R"({"s":"x","n":null,"o":{"k":1},"list":[1]})");
     f.bean("Root", "api/_root_", {property("list", "Array", "Number")});
     f.api->reloadMappingFields();
-    auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+    auto rows = mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields());
     auto find = [&](const char* name) {
         for (const auto& r : rows)
             if (r.json && r.json->fieldName().str() == name)
@@ -54,7 +55,7 @@ TEST(MappingRules, WhichCommandsAreOpen)
     EXPECT_TRUE(QEMappingEngine::canMapFromJsonField(*s.json, *s.bean, p));
     EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*n.json, *n.bean, p));  // Null
     EXPECT_TRUE(QEMappingEngine::canMapFromJsonField(*o.json, *o.bean, p));
-    EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*k.json, *k.bean, p));  // parent row has no Bean
+    EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*k.json, *k.bean, p));        // parent row has no Bean
     EXPECT_FALSE(QEMappingEngine::canMapFromJsonField(*list.json, *list.bean, p));  // already a linked property
 
     EXPECT_TRUE(QEMappingEngine::canCreateFromJsonField(*o.json, *o.bean, p));
@@ -78,7 +79,7 @@ TEST(MappingCommands, MapOneFieldOfEachKind)
     auto root = f.bean("Root", "api/_root_");
     auto rowOf = [&](const char* name) {
         f.api->reloadMappingFields();
-        for (const auto& r : mappingRows(f.api->fields(), f.api->beanFields()))
+        for (const auto& r : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields()))
             if (r.json && r.json->fieldName().str() == name)
                 return r;
         return MappingRow{};
@@ -111,7 +112,7 @@ TEST(MappingCommands, MapOneFieldOfEachKind)
     auto groot = g.bean("Root", "api/_root_");
     auto user = g.bean("User", "", {property("id", "Number"), property("name", "String")});
     g.api->reloadMappingFields();
-    auto rows = mappingRows(g.api->fields(), g.api->beanFields());
+    auto rows = mappingRows(ApiFieldTrees::of(*g.api).fields(), ApiFieldTrees::of(*g.api).beanFields());
     ASSERT_TRUE(QEMappingEngine::mapJsonField(rows[1].json, rows[1].bean, *g.project, false));
     EXPECT_EQ(g.project->beanForMappingKey("api/_root_/owner"), user);
     EXPECT_EQ(groot->properties()[0]->beanName().str(), "User");
@@ -121,7 +122,7 @@ TEST(MappingCommands, MapOneFieldOfEachKind)
     MappingFixture h(R"({"o":{"k":1}})");
     auto hroot = h.bean("Root", "api/_root_");
     h.api->reloadMappingFields();
-    auto hrows = mappingRows(h.api->fields(), h.api->beanFields());
+    auto hrows = mappingRows(ApiFieldTrees::of(*h.api).fields(), ApiFieldTrees::of(*h.api).beanFields());
     EXPECT_TRUE(QEMappingEngine::mapJsonField(hrows[1].json, hrows[1].bean, *h.project, true));
     EXPECT_TRUE(hroot->properties().empty());
     EXPECT_EQ(h.project->beans()->allChildren().size(), 1u);
@@ -136,7 +137,7 @@ TEST(SmartMapping, AMappedObjectUnderAMappedParent)
         auto root = f.bean("Root", "api/_root_");
         auto user = f.bean("User", "api/_root_/user", {property("name", "String")});
         f.api->reloadMappingFields();
-        auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+        auto rows = mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields());
         ASSERT_EQ(rows[1].json->fieldName().str(), "user");
         EXPECT_FALSE(rows[1].bean->fromProperty());
         EXPECT_TRUE(QEMappingEngine::smartMapJsonField(rows[1].json, rows[1].bean, *f.project));
@@ -150,7 +151,7 @@ TEST(SmartMapping, AMappedObjectUnderAMappedParent)
         f.bean("Root", "api/_root_", {property("user", "Object", "User")});
         auto user = f.bean("User", "api/_root_/user", {property("name", "String")});
         f.api->reloadMappingFields();
-        auto rows = mappingRows(f.api->fields(), f.api->beanFields());
+        auto rows = mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields());
         EXPECT_TRUE(rows[1].bean->fromProperty());
         EXPECT_TRUE(QEMappingEngine::smartMapJsonField(rows[1].json, rows[1].bean, *f.project));
         ASSERT_EQ(user->properties().size(), 2u);
@@ -161,8 +162,8 @@ TEST(SmartMapping, AMappedObjectUnderAMappedParent)
 TEST(SmartMapping, WalkedTreesSurviveTheRebuildsItCauses)
 {
     MappingFixture f(R"({"a":{"x":1},"b":{"y":2},"c":[{"z":3}]})");
-    f.bean("Root", "api/_root_", {property("a", "Object", "A"), property("b", "Object", "B"),
-                                  property("c", "Array", "C")});
+    f.bean("Root", "api/_root_",
+           {property("a", "Object", "A"), property("b", "Object", "B"), property("c", "Array", "C")});
     f.bean("A", "api/_root_/a");
     f.bean("B", "api/_root_/b");
     f.bean("C", "api/_root_/c");
@@ -170,21 +171,21 @@ TEST(SmartMapping, WalkedTreesSurviveTheRebuildsItCauses)
     AppContext::current().notifications().observe<ProjectBeansChangedNotification>(
         &f, [&](const ProjectBeansChangedNotification&) {
             f.api->reloadMappingFields();
-            f.api->fields();
+            ApiFieldTrees::of(*f.api).fields();
         });
     AppContext::current().notifications().observe<BeanChildrenChangedNotification>(
         &f, [&](const BeanChildrenChangedNotification&) {
             f.api->reloadMappingFields();
-            f.api->fields();
+            ApiFieldTrees::of(*f.api).fields();
         });
-    auto json = f.api->fields()[0];
-    auto bean = f.api->beanFields()[0];
+    auto json = ApiFieldTrees::of(*f.api).fields()[0];
+    auto bean = ApiFieldTrees::of(*f.api).beanFields()[0];
     EXPECT_TRUE(QEMappingEngine::smartMapJsonField(json, bean, *f.project));
     for (const char* name : {"A", "B"})
         EXPECT_EQ(f.project->beanFormName(name)->properties().size(), 1u) << name;
     // An array row already linked to its property is not walked into.
     EXPECT_TRUE(f.project->beanFormName("C")->properties().empty());
-    EXPECT_NE(f.api->fields()[0], json);  // the Api holds newer trees now
+    EXPECT_NE(ApiFieldTrees::of(*f.api).fields()[0], json);  // the Api holds newer trees now
 }
 
 TEST(SmartMapping, ASecondApiWithTheSameShapeReusesTheBeans)
@@ -202,7 +203,8 @@ TEST(SmartMapping, ASecondApiWithTheSameShapeReusesTheBeans)
 
     for (auto& api : {f.api, second}) {
         api->reloadMappingFields();
-        ASSERT_TRUE(QEMappingEngine::smartMapJsonField(api->fields()[0], api->beanFields()[0], *f.project));
+        ASSERT_TRUE(QEMappingEngine::smartMapJsonField(ApiFieldTrees::of(*api).fields()[0],
+                                                       ApiFieldTrees::of(*api).beanFields()[0], *f.project));
     }
     ASSERT_EQ(f.project->beans()->allChildren().size(), 2u);  // _root_ and profile, shared
     auto root = f.project->beanFormName("_root_");
@@ -214,7 +216,7 @@ TEST(SmartMapping, ASecondApiWithTheSameShapeReusesTheBeans)
     // Both Apis now map cleanly.
     for (auto& api : {f.api, second}) {
         api->reloadMappingFields();
-        for (const auto& row : mappingRows(api->fields(), api->beanFields()))
+        for (const auto& row : mappingRows(ApiFieldTrees::of(*api).fields(), ApiFieldTrees::of(*api).beanFields()))
             EXPECT_NE(row.bean->linkStatus(), QEField::kFailed) << api->name() << " " << row.bean->fieldName().str();
     }
 }
@@ -264,7 +266,7 @@ std::map<std::string, std::string> beanSideByPath(MappingFixture& f)
     f.api->reloadMappingFields();
     std::map<std::string, std::string> out;
     std::vector<std::string> path;
-    for (const auto& row : mappingRows(f.api->fields(), f.api->beanFields())) {
+    for (const auto& row : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields())) {
         path.resize(static_cast<std::size_t>(row.depth));
         const bool placeholder = !row.json || row.json->isType("Empty");
         std::string name = placeholder ? "~" + (row.bean ? row.bean->fieldName().str() : std::string("-"))
@@ -340,7 +342,7 @@ TEST(MappingCommands, AnArrayIsTypedByItsFirstElementThatIsNotNull)
     auto root = f.bean("Root", "api/_root_");
     auto map = [&](const char* name) {
         f.api->reloadMappingFields();
-        for (const auto& r : mappingRows(f.api->fields(), f.api->beanFields()))
+        for (const auto& r : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields()))
             if (r.json && r.json->fieldName().str() == name)
                 return QEMappingEngine::mapJsonField(r.json, r.bean, *f.project, false);
         return false;

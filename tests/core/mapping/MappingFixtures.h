@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../model/ModelFixtures.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
@@ -53,7 +54,7 @@ struct MappingFixture {
     {
         api->reloadMappingFields();
         std::vector<std::string> out;
-        for (const auto& row : mappingRows(api->fields(), api->beanFields())) {
+        for (const auto& row : mappingRows(ApiFieldTrees::of(*api).fields(), ApiFieldTrees::of(*api).beanFields())) {
             std::string line(static_cast<std::size_t>(row.depth) * 2, ' ');
             line += row.json ? row.json->fieldName().str() + " " + row.json->fieldType().str() +
                                    (row.json->fieldValue().empty() ? "" : " " + row.json->fieldValue().str())
@@ -66,13 +67,10 @@ struct MappingFixture {
         }
         return out;
     }
-    FieldRef jsonField(std::initializer_list<std::size_t> path)
-    {
-        return walk(api->fields(), path);
-    }
+    FieldRef jsonField(std::initializer_list<std::size_t> path) { return walk(ApiFieldTrees::of(*api).fields(), path); }
     FieldRef beanField(std::initializer_list<std::size_t> path)
     {
-        return walk(api->beanFields(), path);
+        return walk(ApiFieldTrees::of(*api).beanFields(), path);
     }
 
 private:

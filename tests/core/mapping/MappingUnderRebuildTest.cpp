@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MappingFixtures.h"
+#include "mapping/ApiFieldTrees.h"
 
 using namespace vantor;
 using namespace vantor::test;
@@ -28,7 +29,7 @@ struct Session {
             if (name == ApiFieldTreesChangedNotification::name)
                 return;
             f.api->reloadMappingFields();
-            f.api->fieldTrees();
+            ApiFieldTrees::of(*f.api).trees();
             ++rebuilds;
         });
     }
@@ -39,7 +40,7 @@ struct Session {
     {
         if (!rebuildAlways)
             f.api->reloadMappingFields();
-        for (const auto& r : mappingRows(f.api->fields(), f.api->beanFields()))
+        for (const auto& r : mappingRows(ApiFieldTrees::of(*f.api).fields(), ApiFieldTrees::of(*f.api).beanFields()))
             if (r.json && r.json->fieldName().str() == name)
                 return r;
         ADD_FAILURE() << "no row " << name;

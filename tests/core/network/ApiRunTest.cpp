@@ -7,8 +7,10 @@
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "export/QEExportEngine.h"
+#include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEProject.h"
+#include "network/ApiRun.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
@@ -65,7 +67,7 @@ struct RunFixture {
     bool run(std::vector<std::shared_ptr<QEApi>> apis, std::chrono::milliseconds timeout = 10s)
     {
         for (auto& a : apis)
-            EXPECT_TRUE(a->start());
+            EXPECT_TRUE(ApiRun::of(*a).start());
         return context.runLoop()->runUntil(
             [&] {
                 return std::none_of(apis.begin(), apis.end(), [](auto& a) { return a->status() == QEApi::kRunning; });
@@ -235,7 +237,7 @@ TEST(ApiRun, SuccessfulRunsWhateverTheStatus)
     EXPECT_EQ(missing->selectedResult()->responseJsonString(), "status 404");
     EXPECT_NE(ok->selectedResult()->responseHeaders().find("Content-Type:  application/json\n"), std::string::npos);
     // A JSON response has its field trees in place when the run is over.
-    EXPECT_FALSE(ok->fields().empty());
+    EXPECT_FALSE(ApiFieldTrees::of(*ok).fields().empty());
 
     // The log: a blank line, the start, then the success in green with the status line.
     const auto& runs = ok->log().runs();
@@ -251,8 +253,8 @@ TEST(ApiRun, SuccessfulRunsWhateverTheStatus)
 
     // An error status is stored like any response, but it does not pass for a success: its
     // line is in the failure colour and the outcome says what it is.
-    EXPECT_EQ(ok->runOutcome(), QEApi::RunOutcome::Success);
-    EXPECT_EQ(missing->runOutcome(), QEApi::RunOutcome::HttpError);
+    EXPECT_EQ(runOutcome(*ok), RunOutcome::Success);
+    EXPECT_EQ(runOutcome(*missing), RunOutcome::HttpError);
     for (const TextRun& run : missing->log().runs()) {
         if (run.text.starts_with("Request success...")) {
             EXPECT_EQ(run.color, std::optional<RgbColor>(QEApi::kFailureRed));
@@ -275,35 +277,33 @@ TEST(ApiRun, WhatCameBackDecidesTheOutcomeAndItsLogLine)
     });
     struct Case {
         const char* path;
-        QEApi::RunOutcome outcome;
+        RunOutcome outcome;
         std::string lastLine;
         RgbColor color;
         bool bold;
     };
     const Case cases[] = {
-        {"/png", QEApi::RunOutcome::NotJson, "Response is not JSON (image/png, 16 bytes)...", QEApi::kNotJsonGrey,
+        {"/png", RunOutcome::NotJson, "Response is not JSON (image/png, 16 bytes)...", QEApi::kNotJsonGrey, false},
+        {"/nothing", RunOutcome::NotJson, "Response is not JSON (no content type, empty)...", QEApi::kNotJsonGrey,
          false},
-        {"/nothing", QEApi::RunOutcome::NotJson, "Response is not JSON (no content type, empty)...",
-         QEApi::kNotJsonGrey, false},
-        {"/broken", QEApi::RunOutcome::NotJson, "Json parse failed...", QEApi::kFailureRed, true},
+        {"/broken", RunOutcome::NotJson, "Json parse failed...", QEApi::kFailureRed, true},
         // An error body in JSON is worth mapping: stored, and only the status tells the error.
-        {"/teapot", QEApi::RunOutcome::HttpError, "Request success...HTTP/1.1 418 I'm a teapot", QEApi::kFailureRed,
+        {"/teapot", RunOutcome::HttpError, "Request success...HTTP/1.1 418 I'm a teapot", QEApi::kFailureRed, false},
+        {"/status/503", RunOutcome::HttpError, "Response is not JSON (text/plain, 10 bytes)...", QEApi::kNotJsonGrey,
          false},
-        {"/status/503", QEApi::RunOutcome::HttpError, "Response is not JSON (text/plain, 10 bytes)...",
-         QEApi::kNotJsonGrey, false},
     };
     for (const Case& c : cases) {
         auto a = f.api(c.path, std::string("${PROJECT_BASEURL}") + c.path);
         ASSERT_TRUE(f.run({a}));
         EXPECT_EQ(a->status(), QEApi::kSucceeded) << c.path;
-        EXPECT_EQ(a->runOutcome(), c.outcome) << c.path;
+        EXPECT_EQ(runOutcome(*a), c.outcome) << c.path;
         EXPECT_EQ(f.lastLine(*a).substr(22), c.lastLine) << c.path;
         EXPECT_EQ(a->log().runs().back().color, std::optional<RgbColor>(c.color)) << c.path;
         EXPECT_EQ(a->log().runs().back().bold, c.bold) << c.path;
         // The same outcome is read off the stored result when the workspace is opened again.
         auto loaded = QEApi::fromDict(a->toDict());
         loaded->setProject(f.project.get());
-        EXPECT_EQ(loaded->runOutcome(), c.outcome) << c.path;
+        EXPECT_EQ(runOutcome(*loaded), c.outcome) << c.path;
     }
 }
 
@@ -320,8 +320,8 @@ TEST(ApiRun, ABodyThatIsNotJsonStillSucceeds)
     EXPECT_EQ(a->status(), QEApi::kSucceeded);
     EXPECT_EQ(a->selectedResult()->responseStatus(), "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(f.lastLine(*a).substr(22), "Response is not JSON (text/html, 17 bytes)...");
-    EXPECT_EQ(a->runOutcome(), QEApi::RunOutcome::HttpError);
-    EXPECT_TRUE(a->fields().empty());
+    EXPECT_EQ(runOutcome(*a), RunOutcome::HttpError);
+    EXPECT_TRUE(ApiFieldTrees::of(*a).fields().empty());
     // Parse failure, then the status, then the end of the run.
     auto pos = [&](std::string_view n) {
         return std::find(f.notifications.rbegin(), f.notifications.rend(), n) - f.notifications.rbegin();
@@ -367,7 +367,7 @@ TEST(ApiRun, FailureDescriptions)
         EXPECT_EQ(api->status(), QEApi::kFailed) << api->name();
         EXPECT_EQ(f.lastLine(*api).substr(22), "Request failed..." + description) << api->name();
         EXPECT_EQ(api->log().runs().back().color, std::optional<RgbColor>(QEApi::kFailureRed));
-        EXPECT_EQ(api->runOutcome(), QEApi::RunOutcome::Failed);
+        EXPECT_EQ(runOutcome(*api), RunOutcome::Failed);
         // No response, no result: a failed first run records nothing.
         EXPECT_TRUE(api->results().empty()) << api->name();
     }
@@ -452,10 +452,10 @@ TEST(ApiRun, StartingARunningApiChangesNothing)
 {
     RunFixture f;
     auto a = f.api("slow", "${PROJECT_BASEURL}/delay/200");
-    ASSERT_TRUE(a->start());
+    ASSERT_TRUE(ApiRun::of(*a).start());
     const auto logSize = a->log().plainText().size();
     f.notifications.clear();
-    EXPECT_FALSE(a->start());
+    EXPECT_FALSE(ApiRun::of(*a).start());
     EXPECT_EQ(a->log().plainText().size(), logSize);
     EXPECT_TRUE(f.notifications.empty());
     f.context.runLoop()->runUntil([&] { return a->status() != QEApi::kRunning; }, 5s);
@@ -472,12 +472,12 @@ TEST(ApiRun, CancelWinsOverAResponseAlreadyOnItsWay)
 
     const auto firstStart = a->selectedResult()->dateline();
     a->setUrl("${PROJECT_BASEURL}/echo?second");
-    ASSERT_TRUE(a->start());
+    ASSERT_TRUE(ApiRun::of(*a).start());
     // Wait until the answer has been sent, and give the client time to queue its completion.
     for (int i = 0; i < 200 && f.server.responsesSent() < 2; ++i)
         std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(100ms);
-    a->cancel();
+    ApiRun::of(*a).cancel();
     f.context.runLoop()->runFor(200ms);
     EXPECT_EQ(a->status(), QEApi::kIdle);
     EXPECT_EQ(f.lastLine(*a).substr(22), "Request Canceled...");
@@ -488,7 +488,7 @@ TEST(ApiRun, CancelWinsOverAResponseAlreadyOnItsWay)
     EXPECT_EQ(a->selectedResult()->dateline(), firstStart);
 
     // Stop on an idle Api logs and sets status 0 all the same.
-    a->cancel();
+    ApiRun::of(*a).cancel();
     EXPECT_EQ(f.lastLine(*a).substr(22), "Request Canceled...");
     EXPECT_EQ(a->status(), QEApi::kIdle);
 }
@@ -506,7 +506,7 @@ TEST(ApiRun, AFailedOrCancelledRunLeavesTheRecordedResponseAlone)
     auto unchanged = [&](const char* what) {
         ASSERT_EQ(a->results().size(), 1u) << what;
         EXPECT_EQ(a->selectedResult()->toDict(), recorded) << what;
-        EXPECT_FALSE(a->fields().empty()) << what;
+        EXPECT_FALSE(ApiFieldTrees::of(*a).fields().empty()) << what;
     };
 
     for (const char* setting : {"0", "1"}) {
@@ -519,10 +519,10 @@ TEST(ApiRun, AFailedOrCancelledRunLeavesTheRecordedResponseAlone)
 
         // Stopped while the server takes its time.
         a->setUrl("${PROJECT_BASEURL}/delay/400");
-        ASSERT_TRUE(a->start());
+        ASSERT_TRUE(ApiRun::of(*a).start());
         unchanged("running");
         f.context.runLoop()->runFor(50ms);
-        a->cancel();
+        ApiRun::of(*a).cancel();
         f.context.runLoop()->runFor(600ms);
         EXPECT_EQ(a->status(), QEApi::kIdle);
         unchanged("cancelled");
@@ -551,9 +551,10 @@ TEST(ApiRun, DiagnosticsNeverCarryBodiesOrGeneratedSources)
     auto a = f.api("private", "${PROJECT_BASEURL}/private");
     ASSERT_TRUE(f.run({a}));
     ASSERT_EQ(a->status(), QEApi::kSucceeded);
-    const FieldTreesPtr trees = a->fieldTrees();
-    ASSERT_FALSE(a->fields().empty());
-    ASSERT_TRUE(QEMappingEngine::smartMapJsonField(a->fields().front(), a->beanFields().front(), *f.project));
+    const FieldTreesPtr trees = ApiFieldTrees::of(*a).trees();
+    ASSERT_FALSE(ApiFieldTrees::of(*a).fields().empty());
+    ASSERT_TRUE(QEMappingEngine::smartMapJsonField(ApiFieldTrees::of(*a).fields().front(),
+                                                   ApiFieldTrees::of(*a).beanFields().front(), *f.project));
 
     test::TempDir dir;
     ExportRequest request;

@@ -1,6 +1,7 @@
+#include "network/ApiRun.h"
+
 #include "json/JsonReader.h"
 #include "model/DictRead.h"
-#include "model/QEApi.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
@@ -12,81 +13,59 @@ namespace vantor {
 
 static_assert(QEApiResult::kResponsePadding == kJsonReadPadding);
 
-RichText QEApi::attributedString(const std::string& text)
+ApiRun::ApiRun(QEApi& api) : m_api(api) {}
+
+ApiRun::~ApiRun()
 {
-    return attributedString(text, std::nullopt, false);
+    // A receiver that goes away must not be called back.
+    if (AppContext* ctx = AppContext::currentOrNull())
+        if (auto* manager = ctx->serviceIfCreated<QENetworkManager>())
+            manager->unregistNetwork(this);
 }
 
-RichText QEApi::attributedString(const std::string& text, std::optional<RgbColor> color, bool bold)
+bool ApiRun::start()
 {
-    return attributedString(text, color, 12, bold);
-}
-
-RichText QEApi::attributedString(const std::string& text, std::optional<RgbColor> color, double fontSize, bool bold)
-{
-    RichText rich;
-    rich.append(TextRun{text, fontSize, bold, color});
-    return rich;
-}
-
-RichText QEApi::attributedLogTime()
-{
-    return attributedString(
-        VxUtil::timeIntervalSince1970Format(AppContext::current().clock().now(), "[yyyy-MM-dd HH:mm:ss]:"));
-}
-
-void QEApi::switchStatus(std::int64_t status)
-{
-    m_status = status;
-    AppContext::current().notifications().post(ApiStatusChangedNotification{self<QEApi>()});
-}
-
-void QEApi::clearLog()
-{
-    m_log = RichText();
-    refreshLog();
-}
-
-bool QEApi::start()
-{
-    if (m_status == kRunning)
+    if (m_api.status() == QEApi::kRunning)
         return false;
-    auto me = self<QEApi>();
+    auto me = m_api.self<QEApi>();
     // Nothing of the stored results changes before the response is there: a run that fails or
     // is cancelled must not cost the user a recorded response.
-    m_runStartedAt = AppContext::current().clock().now();
-    m_runGroupName = m_selectedParamGroup ? std::optional<std::string>(m_selectedParamGroup->name()) : std::nullopt;
-    m_runMakesResult = integerValueOf(std::string_view(m_autoCreateNewResult)) == 1 || m_results.empty();
+    m_startedAt = AppContext::current().clock().now();
+    const auto& group = m_api.selectedParamGroup();
+    m_groupName = group ? std::optional<std::string>(group->name()) : std::nullopt;
+    m_makesResult = integerValueOf(std::string_view(m_api.autoCreateNewResult())) == 1 || m_api.results().empty();
 
-    m_log.append(attributedString("\n"));
-    m_log.append(attributedLogTime());
-    m_log.append(attributedString("Request started...\n"));
-    refreshLog();
-    switchStatus(kRunning);
+    RichText& log = m_api.log();
+    log.append(QEApi::attributedString("\n"));
+    log.append(QEApi::attributedLogTime());
+    log.append(QEApi::attributedString("Request started...\n"));
+    m_api.refreshLog();
+    m_api.switchStatus(QEApi::kRunning);
     m_requestHeader = QENetworkManager::shared().startRequestForApi(me, this);
     return true;
 }
 
-QEApi::RunOutcome QEApi::runOutcome() const
+RunOutcome runOutcome(const QEApi& api)
 {
-    switch (m_status) {
-        case kRunning:
+    switch (api.status()) {
+        case QEApi::kRunning:
             return RunOutcome::Running;
-        case kFailed:
+        case QEApi::kFailed:
             return RunOutcome::Failed;
-        case kSucceeded:
+        case QEApi::kSucceeded:
             break;
         default:
             return RunOutcome::None;
     }
-    if (m_lastOutcome)
-        return *m_lastOutcome;
+    if (const ApiRun* run = api.attachmentIfMade<ApiRun>(); run && run->lastOutcome())
+        return *run->lastOutcome();
     // A workspace as loaded: the selected result is what the last run left.
-    if (!m_selectedResult)
+    const auto& result = api.selectedResult();
+    if (!result)
         return RunOutcome::Success;
-    if (isHttpErrorStatus(m_selectedResult->responseStatusCode()))
+    if (isHttpErrorStatus(result->responseStatusCode()))
         return RunOutcome::HttpError;
-    return m_selectedResult->bodyIsJson() ? RunOutcome::Success : RunOutcome::NotJson;
+    return result->bodyIsJson() ? RunOutcome::Success : RunOutcome::NotJson;
 }
 
 namespace {
@@ -117,16 +96,17 @@ bool meantAsJson(std::string_view type, std::string_view body)
 
 }  // namespace
 
-void QEApi::networkFinished(NetworkHeader& header)
+void ApiRun::networkFinished(NetworkHeader& header)
 {
-    auto me = self<QEApi>();  // the run's last callback may drop the header that holds us
+    RichText& log = m_api.log();
+    auto me = m_api.self<QEApi>();  // the run's last callback may drop the header that holds us
     const HttpResult& response = header.result;
     const bool httpError = isHttpErrorStatus(httpStatusCode(response.statusLine));
-    m_log.append(attributedLogTime());
+    log.append(QEApi::attributedLogTime());
     // An error status is logged in the failure colour, so it cannot pass for a success.
-    m_log.append(attributedString(format("Request success...%@\n", response.statusLine),
-                                  httpError ? kFailureRed : kSuccessGreen, false));
-    refreshLog();
+    log.append(QEApi::attributedString(format("Request success...%@\n", response.statusLine),
+                                       httpError ? QEApi::kFailureRed : QEApi::kSuccessGreen, false));
+    m_api.refreshLog();
 
     auto& center = AppContext::current().notifications();
     // The body is checked in place and then handed over whole: the result keeps it without a
@@ -136,40 +116,41 @@ void QEApi::networkFinished(NetworkHeader& header)
     const bool isJson = !header.data.empty() && isJsonDocument(header.data, header.data.capacity());
     if (!isJson) {
         const std::string type = mediaType(response.header("Content-Type"));
-        m_log.append(attributedLogTime());
+        log.append(QEApi::attributedLogTime());
         if (meantAsJson(type, header.data)) {
-            m_log.append(attributedString("Json parse failed...\n", kFailureRed, true));
+            log.append(QEApi::attributedString("Json parse failed...\n", QEApi::kFailureRed, true));
         } else {
             const std::string what = type.empty() ? std::string("no content type") : type;
             // The bytes as they came, before any charset was read into UTF-8.
             const auto bytes = static_cast<long>(response.rawBodySize > 0 ? response.rawBodySize : header.data.size());
             const std::string size = header.data.empty() ? std::string("empty") : format("%ld bytes", bytes);
-            m_log.append(
-                attributedString(format("Response is not JSON (%@, %@)...\n", what, size), kNotJsonGrey, false));
+            log.append(QEApi::attributedString(format("Response is not JSON (%@, %@)...\n", what, size),
+                                               QEApi::kNotJsonGrey, false));
         }
-        refreshLog();
+        m_api.refreshLog();
         center.post(ApiParseFailedNotification{});
     }
 
     // Only now is a result picked or made, and it gets the whole run at once.
-    if (m_runMakesResult || m_results.empty()) {
-        auto result = defaultApiResult();
-        result->setRowIndex(static_cast<std::int64_t>(m_results.size()));
-        result->setName(newResultValueByValue("Result", "name"));
-        appendResult(result);
-        switchResult(result);
-    } else if (!m_selectedResult) {
-        switchResult(m_results.front());
+    if (m_makesResult || m_api.results().empty()) {
+        auto result = m_api.defaultApiResult();
+        result->setRowIndex(static_cast<std::int64_t>(m_api.results().size()));
+        result->setName(m_api.newResultValueByValue("Result", "name"));
+        m_api.appendResult(result);
+        m_api.switchResult(result);
+    } else if (!m_api.selectedResult()) {
+        m_api.switchResult(m_api.results().front());
     }
     std::string headerText;
     for (const auto& [name, value] : response.headers)
         headerText += format("%@:  %@\n", name, value);
-    m_selectedResult->start(m_runStartedAt);
-    m_selectedResult->stop();
-    m_selectedResult->setGroupName(m_runGroupName);
-    m_selectedResult->setResponseStatus(response.statusLine);
-    m_selectedResult->setResponseBody(SharedText(std::move(header.data)), isJson);
-    m_selectedResult->setResponseHeaders(std::move(headerText));
+    const std::shared_ptr<QEApiResult> result = m_api.selectedResult();
+    result->start(m_startedAt);
+    result->stop();
+    result->setGroupName(m_groupName);
+    result->setResponseStatus(response.statusLine);
+    result->setResponseBody(SharedText(std::move(header.data)), isJson);
+    result->setResponseHeaders(std::move(headerText));
     ApiChildrenChangedNotification reload;
     reload.api = me;
     reload.type = "result";
@@ -178,37 +159,39 @@ void QEApi::networkFinished(NetworkHeader& header)
     center.post(ApiResultSelectionChangedNotification{me, std::string("result"), ChangeOperation::Reload});
 
     m_lastOutcome = httpError ? RunOutcome::HttpError : isJson ? RunOutcome::Success : RunOutcome::NotJson;
-    m_expandedItems.clear();
-    reloadMappingFields();
-    switchStatus(kSucceeded);
+    m_api.expandedItems().clear();
+    m_api.reloadMappingFields();
+    m_api.switchStatus(QEApi::kSucceeded);
     // The run is over: the header no longer needs to hold the Api, nor the Api the header.
     m_requestHeader.reset();
     center.post(ApiRequestFinishedNotification{me});
 }
 
-void QEApi::networkFailed(NetworkHeader& header)
+void ApiRun::networkFailed(NetworkHeader& header)
 {
-    auto me = self<QEApi>();
-    m_log.append(attributedLogTime());
-    m_log.append(attributedString(format("Request failed...%@\n", header.data), kFailureRed, true));
-    refreshLog();
+    RichText& log = m_api.log();
+    auto me = m_api.self<QEApi>();
+    log.append(QEApi::attributedLogTime());
+    log.append(QEApi::attributedString(format("Request failed...%@\n", header.data), QEApi::kFailureRed, true));
+    m_api.refreshLog();
     // No response: the stored results keep what they hold, the failure shows in the log and
     // the status only.
     m_lastOutcome = RunOutcome::Failed;
-    switchStatus(kFailed);
+    m_api.switchStatus(QEApi::kFailed);
     m_requestHeader.reset();
     AppContext::current().notifications().post(ApiRequestFinishedNotification{me});
 }
 
-void QEApi::cancel()
+void ApiRun::cancel()
 {
+    RichText& log = m_api.log();
     if (m_requestHeader)
         QENetworkManager::shared().cancelHeader(m_requestHeader);
     m_requestHeader.reset();
-    m_log.append(attributedLogTime());
-    m_log.append(attributedString("Request Canceled...\n", kCancelOrange, false));
-    refreshLog();
-    switchStatus(kIdle);
+    log.append(QEApi::attributedLogTime());
+    log.append(QEApi::attributedString("Request Canceled...\n", QEApi::kCancelOrange, false));
+    m_api.refreshLog();
+    m_api.switchStatus(QEApi::kIdle);
 }
 
 }  // namespace vantor

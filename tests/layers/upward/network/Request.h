@@ -1,0 +1,3 @@
+#pragma once
+#include "model/Record.h"
+#include "util/Text.h"

@@ -1,0 +1,3 @@
+#pragma once
+// A floor that includes only itself.
+#include "util/Other.h"
