@@ -139,6 +139,17 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     bar->setObjectName(QStringLiteral("mappingBar"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
+    // Run: the window's Run command, here beside the Api it runs.
+    m_runButton = new QToolButton(bar);
+    m_runButton->setObjectName(QStringLiteral("mappingRunButton"));
+    m_runButton->setText(tr("Run"));
+    m_runButton->setToolTip(tr("Run the Api"));
+    m_runButton->setAccessibleName(tr("Run"));
+    m_runButton->setIcon(icons::icon(QStringLiteral("toolbar_start")));
+    m_runButton->setToolButtonStyle(Qt::ToolButtonIconOnly);  // the bar's width is the address's
+    m_runButton->setAutoRaise(true);
+    connect(m_runButton, &QToolButton::clicked, this, [this] { m_controller.startApi(); });
+    barLayout->addWidget(m_runButton);
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("mappingTitle"));
     m_title->setTextFormat(Qt::PlainText);
@@ -283,6 +294,7 @@ void DataMappingView::redraw(const DataMappingChange& change)
     switch (change.kind) {
         case Kind::Api:
             showTitle();
+            showRun();
             showPage();
             showBuilding();
             break;
@@ -314,6 +326,9 @@ void DataMappingView::redraw(const DataMappingChange& change)
             break;
         case Kind::Log:
             renderLog();
+            break;
+        case Kind::Run:
+            showRun();
             break;
         case Kind::Find:
             showFindState();
@@ -432,6 +447,11 @@ void DataMappingView::showTitle()
     }
     m_title->setText(title);
     m_title->setToolTip(title);
+}
+
+void DataMappingView::showRun()
+{
+    m_runButton->setEnabled(m_controller.canStartApi());
 }
 
 void DataMappingView::showPage()

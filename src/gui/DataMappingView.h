@@ -66,6 +66,7 @@ private:
     void applySelection();
     void applyScroll();
     void showTitle();
+    void showRun();
     void showPage();
     void showBuilding();
     void showFindState();
@@ -84,6 +85,7 @@ private:
     QTextEdit* m_log;
     FieldTreeModel* m_jsonModel;
     FieldTreeModel* m_beanModel;
+    QToolButton* m_runButton;
     QLabel* m_title;
     QToolButton* m_mappingSegment;
     QToolButton* m_responseSegment;
