@@ -1,5 +1,6 @@
-// Renders the main window with the example project at a fixed size into PNG files, for the
-// README. Usage: vantor-screenshots OUTPUT_DIR (run with QT_QPA_PLATFORM=offscreen).
+// Renders the main window with the example project into PNG files for the README: its views at
+// 1280x800, then the whole window at the sizes it is used at. Usage: vantor-screenshots
+// OUTPUT_DIR (run with QT_QPA_PLATFORM=offscreen).
 //
 // The example's Apis are pointed at a small local server first, so that the status icons show
 // a real finished run (one answered, one refused) without reaching the network.
@@ -231,6 +232,17 @@ int main(int argc, char** argv)
     nav.selectItems({find(project->beans()->allChildren(), "User")});
     c.beanDetailController()->tabAction();
     ok = save(window, out.filePath(QStringLiteral("screenshot-bean.png"))) && ok;
+
+    // The window at the sizes it is used at, from the smallest it allows up: the mapping view of
+    // the user Api with its rows open, the Api view beside it.
+    nav.selectItems({find(apis, "user")});
+    for (const QSize size : {QSize(1000, 700), QSize(1280, 800), QSize(1920, 1080)}) {
+        window.resize(size);
+        settle();
+        const QString name = QStringLiteral("screenshot-size-%1x%2.png").arg(size.width()).arg(size.height());
+        ok = save(window, out.filePath(name)) && ok;
+    }
+    window.resize(1280, 800);
 
     // The export dialog as the project's Export command opens it.
     nav.selectItems({project});

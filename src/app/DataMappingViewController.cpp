@@ -102,6 +102,9 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
         if (n.api && n.api == m_api) {
             notifyChanged({DataMappingChange::Kind::Log});
             commandsChanged();
+            // Without a window's Run command, Run follows the shown Api's status itself.
+            if (!m_runEnabled)
+                runCommandChanged();
         }
     });
     observe<ObjectValueChangedNotification>([this](const ObjectValueChangedNotification& n) {
@@ -724,9 +727,27 @@ const RichText& DataMappingViewController::logText() const
     return m_api ? m_api->log() : none;
 }
 
+void DataMappingViewController::setRunCommand(std::function<bool()> enabled, std::function<void()> run)
+{
+    m_runEnabled = std::move(enabled);
+    m_run = std::move(run);
+    runCommandChanged();
+}
+
+bool DataMappingViewController::canStartApi() const
+{
+    if (m_runEnabled)
+        return m_api && m_runEnabled();
+    return m_api && m_api->status() != QEApi::kRunning;
+}
+
 void DataMappingViewController::startApi()
 {
-    if (m_api)
+    if (!canStartApi())
+        return;
+    if (m_run)
+        m_run();
+    else
         ApiRun::of(*m_api).start();
 }
 

@@ -45,6 +45,7 @@ struct DataMappingChange {
         Response,   // responseText()
         Log,        // logText()
         Find,       // the matches of findText(); currentMatch() is to be shown and selected
+        Run,        // canStartApi()
     };
     Kind kind;
     FieldRow row = kNoFieldRow;
@@ -125,6 +126,13 @@ public:
     const std::string& responseImage() const { return m_responseImage; }
     void reloadResponseString();
     const RichText& logText() const;
+    // The view's Run button. The window hands over its own Run command, so that the button is
+    // enabled exactly when the toolbar's Run is and starts the same Apis; without a window it
+    // starts the shown Api while that is idle.
+    void setRunCommand(std::function<bool()> enabled, std::function<void()> run);
+    // The window's Run command may have changed its enabled state.
+    void runCommandChanged() { notifyChanged({DataMappingChange::Kind::Run}); }
+    bool canStartApi() const;
     void startApi();
     void clearLog();
 
@@ -191,6 +199,8 @@ private:
     bool m_fromAutoExpand = false;
     bool m_treesScheduled = false;
     bool m_commandsActive = true;
+    std::function<bool()> m_runEnabled;
+    std::function<void()> m_run;
     RichText m_responseText;
     std::string m_responseImage;
     std::string m_findText;

@@ -1,6 +1,7 @@
 #include "QEWindowController.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/GlobalSetting.h"
 #include "model/QEProject.h"
@@ -34,6 +35,9 @@ QEWindowController::QEWindowController(UiHost& host)
     observe<ApiStatusChangedNotification>([this](const auto& n) { apiRunChanged(n.api); });
     m_mappingView = std::make_unique<DataMappingViewController>(host);
     setDataMappingController(m_mappingView.get());
+    // The mapping view's Run button is this window's Run command: one rule enables both.
+    m_mappingView->setRunCommand([this] { return isEnabled(WindowCommand::StartApi); }, [this] { startApi(); });
+    m_paneSizes = {storedPaneSize(0), storedPaneSize(1), storedPaneSize(2)};
 }
 
 QEWindowController::~QEWindowController()
@@ -265,7 +269,7 @@ void QEWindowController::objectSelectionChanged(const ProjectPanelChangedNotific
             reloadMenuStatus();
             reloadMappingMenuStatus();
             setEnabled(WindowCommand::Export, false);
-            notifyChanged({WindowChange::Kind::Commands});
+            commandsChanged();
         }
         return;
     }
@@ -277,7 +281,7 @@ void QEWindowController::objectSelectionChanged(const ProjectPanelChangedNotific
     if (m_mappingView)
         m_mappingView->setCommandsActive(ProjectPanelViewController::kindOf(m_currentItem) == NavigatorKind::Api);
     reloadMappingMenuStatus();
-    notifyChanged({WindowChange::Kind::Commands});
+    commandsChanged();
 }
 
 void QEWindowController::showDetailFor(const NavigatorItem& item)
@@ -399,7 +403,7 @@ void QEWindowController::projectRootChanged()
     clearViews();
     reloadMenuStatus();
     reloadMappingMenuStatus();
-    notifyChanged({WindowChange::Kind::Commands});
+    commandsChanged();
 }
 
 // ---------------------------------------------------------------- enabling
@@ -451,7 +455,7 @@ void QEWindowController::reloadMenuStatus()
             std::any_of(apis.begin(), apis.end(), [](const auto& a) { return a->status() == QEApi::kRunning; });
         setEnabled(running ? WindowCommand::StopApi : WindowCommand::StartAllApi, true);
     }
-    notifyChanged({WindowChange::Kind::Commands});
+    commandsChanged();
 }
 
 void QEWindowController::reloadMappingMenuStatus()
@@ -463,13 +467,24 @@ void QEWindowController::reloadMappingMenuStatus()
     setEnabled(WindowCommand::Smart, enabling.smart);
     setEnabled(WindowCommand::CreateObject, enabling.createObject);
     setEnabled(WindowCommand::RemoveProperty, enabling.removeProperty);
+    commandsChanged();
+}
+
+void QEWindowController::commandsChanged()
+{
+    const bool run = isEnabled(WindowCommand::StartApi);
+    if (run != m_runEnabledShown) {
+        m_runEnabledShown = run;
+        if (m_mappingView)
+            m_mappingView->runCommandChanged();
+    }
     notifyChanged({WindowChange::Kind::Commands});
 }
 
 void QEWindowController::disableAllMenu()
 {
     m_enabled.fill(false);
-    notifyChanged({WindowChange::Kind::Commands});
+    commandsChanged();
 }
 
 bool QEWindowController::validateMenuItem(int tag) const
@@ -685,6 +700,54 @@ void QEWindowController::expandPanelActions()
     m_logExpanded = m_segments[1];
     m_inspectorExpanded = m_segments[2];
     notifyChanged({WindowChange::Kind::Panels});
+}
+
+// ---------------------------------------------------------------- pane sizes
+
+namespace {
+
+constexpr const char* kPaneSizeKeys[3] = {QEWindowController::kNavigatorWidthKey, QEWindowController::kLogHeightKey,
+                                          QEWindowController::kInspectorWidthKey};
+constexpr int kPaneDefaults[3] = {QEWindowController::kNavigatorWidth, QEWindowController::kLogHeight,
+                                  QEWindowController::kInspectorWidth};
+constexpr int kPaneMinimums[3] = {QEWindowController::kNavigatorMinWidth, QEWindowController::kLogMinHeight,
+                                  QEWindowController::kInspectorWidth};
+constexpr int kPaneMaximums[3] = {QEWindowController::kNavigatorMaxWidth, QEWindowController::kLogMaxHeight,
+                                  QEWindowController::kInspectorMaxWidth};
+
+}  // namespace
+
+int QEWindowController::storedPaneSize(int pane)
+{
+    const auto i = static_cast<std::size_t>(pane);
+    const auto text = AppContext::current().userDefaults().string(kPaneSizeKeys[i]);
+    int size = 0;
+    if (text) {
+        const char* end = text->data() + text->size();
+        if (std::from_chars(text->data(), end, size).ptr != end)
+            size = 0;
+    }
+    // Nothing stored, or something no build of this program wrote: the first start's size.
+    if (size < kPaneMinimums[i] || size > kPaneMaximums[i])
+        return kPaneDefaults[i];
+    return size;
+}
+
+void QEWindowController::paneResized(int pane, int size)
+{
+    const auto i = static_cast<std::size_t>(pane);
+    if (size <= 0) {
+        // Folded away at its edge: hidden as the panel switch hides it; the size it had stays
+        // for when it shows again.
+        if (m_segments.at(i))
+            setSegmentSelected(pane, false);
+        return;
+    }
+    const int kept = std::clamp(size, kPaneMinimums[i], kPaneMaximums[i]);
+    if (kept == m_paneSizes.at(i))
+        return;
+    m_paneSizes[i] = kept;
+    AppContext::current().userDefaults().setString(kPaneSizeKeys[i], std::to_string(kept));
 }
 
 }  // namespace vantor

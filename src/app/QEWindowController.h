@@ -74,8 +74,19 @@ public:
     static constexpr int kLogPanelTag = 30002;
     static constexpr int kInspectorTag = 30003;
     static constexpr int kExportTag = 40001;
-    // The inspector's width while it shows.
+    // The panes' sizes on the first start, and their bounds. The inspector's width is its least.
+    static constexpr int kNavigatorWidth = 240;
+    static constexpr int kNavigatorMinWidth = 200;
+    static constexpr int kNavigatorMaxWidth = 400;
     static constexpr int kInspectorWidth = 320;
+    static constexpr int kInspectorMaxWidth = 640;
+    static constexpr int kLogHeight = 200;
+    static constexpr int kLogMinHeight = 60;
+    static constexpr int kLogMaxHeight = 2000;
+    // The user defaults that keep the panes' sizes from one run to the next.
+    static constexpr const char* kNavigatorWidthKey = "VANTOR_NAVIGATOR_WIDTH";
+    static constexpr const char* kLogHeightKey = "VANTOR_LOG_HEIGHT";
+    static constexpr const char* kInspectorWidthKey = "VANTOR_INSPECTOR_WIDTH";
 
     explicit QEWindowController(UiHost& host);
     ~QEWindowController() override;
@@ -190,6 +201,12 @@ public:
     bool outlineExpanded() const { return m_outlineExpanded; }
     bool logExpanded() const { return m_logExpanded; }
     bool inspectorExpanded() const { return m_inspectorExpanded; }
+    // The size a panel shows at (width of the navigator and the inspector, height of the log
+    // panel; by segment): the one the user last gave it, kept in the user defaults.
+    int paneSize(int segment) const { return m_paneSizes.at(static_cast<std::size_t>(segment)); }
+    // The user dragged a panel's edge to `size`; 0 folds it away, which hides it (the size it
+    // had is kept for its return).
+    void paneResized(int segment, int size);
 
     // ---- Help
 
@@ -211,6 +228,9 @@ private:
     // Every detail view but the one of `keep` lets go of its object.
     void releaseDetailObjects(DetailView keep);
     void setEnabled(WindowCommand command, bool enabled);
+    // Tells the views that the enabled state of the commands may have changed.
+    void commandsChanged();
+    static int storedPaneSize(int segment);
     bool belongsToWorkspace(const NavigatorItem& item) const;
     std::vector<std::shared_ptr<QEApi>> selectedApis() const;
     std::shared_ptr<QEApiFolder> currentApiFolder() const;
@@ -232,6 +252,8 @@ private:
     bool m_outlineExpanded = true;
     bool m_logExpanded = true;
     bool m_inspectorExpanded = true;
+    std::array<int, 3> m_paneSizes{};
+    bool m_runEnabledShown = false;
 };
 
 }  // namespace vantor

@@ -36,7 +36,7 @@ int lowerSegment(int tab)
 QHBoxLayout* titleRow(QLabel* title, std::initializer_list<QWidget*> buttons)
 {
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 6, 0, 0);
+    row->setContentsMargins(0, 3, 0, 0);
     row->setSpacing(2);
     row->addWidget(title);
     row->addStretch(1);
@@ -62,7 +62,8 @@ ApiDetailView::ApiDetailView(ApiDetailViewController& controller, QWidget* paren
     // Upper part: the Api page or the basic information.
     auto* upper = new QWidget(splitter);
     auto* upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(8, 8, 8, 0);
+    upperLayout->setContentsMargins(8, 6, 8, 0);
+    upperLayout->setSpacing(4);
     m_upperSwitch = new PageSwitch(tr("Api"), tr("Common"), QStringLiteral("apiPageSwitch"), upper);
     m_upperSwitch->onSwitch = [this] { m_controller.tabAction(); };
     upperLayout->addWidget(m_upperSwitch);
@@ -81,7 +82,8 @@ ApiDetailView::ApiDetailView(ApiDetailViewController& controller, QWidget* paren
     // Lower part: the results or the parameter groups.
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(8, 4, 8, 8);
+    lowerLayout->setContentsMargins(8, 2, 8, 6);
+    lowerLayout->setSpacing(2);
     m_lowerSwitch = new PageSwitch(tr("Results"), tr("Param Groups"), QStringLiteral("apiBottomSwitch"), lower);
     m_lowerSwitch->onSwitch = [this] { m_controller.bottomTabAction(); };
     lowerLayout->addWidget(m_lowerSwitch);
@@ -93,9 +95,11 @@ ApiDetailView::ApiDetailView(ApiDetailViewController& controller, QWidget* paren
 
     splitter->addWidget(upper);
     splitter->addWidget(lower);
-    splitter->setStretchFactor(0, 3);
+    // The results take a fifth of the height (at least one row of them); the request and its
+    // preview the rest.
+    splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({540, 180});
+    splitter->setSizes({560, 140});
     layout->addWidget(splitter);
 
     m_connection = m_controller.changed().connect([this](const ApiDetailChange& c) { onChange(c); });
@@ -161,11 +165,12 @@ QWidget* ApiDetailView::buildApiPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("apiPage"));
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(2);
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setVerticalSpacing(3);
     m_url = new QLineEdit(page);
     m_url->setObjectName(QStringLiteral("apiUrlField"));
     m_url->setPlaceholderText(QStringLiteral("${PROJECT_BASEURL}/path?"));
@@ -203,8 +208,11 @@ QWidget* ApiDetailView::buildApiPage()
                               tr("Edit..."), page);
         layout->addLayout(titleRow(sectionLabel(s.title, page), {add, *s.remove, *s.edit}));
         QTableView* view = addTable(s.table, s.tableName, page);
-        view->setFixedHeight(31 + 22 * 3 + 4);
-        fitColumns(view, {{3, 58}});
+        // As tall as its rows (one to four), under a lower header, so the preview below keeps the
+        // room left.
+        view->horizontalHeader()->setFixedHeight(27);
+        fitHeightToRows(view, 1, 4);
+        fitColumns(view);
         layout->addWidget(view);
         const int addTag = s.addTag, removeTag = s.removeTag;
         const bool isPost = s.table == ApiTable::PostDatas;
@@ -220,20 +228,23 @@ QWidget* ApiDetailView::buildApiPage()
         connect(view, &QTableView::activated, this, open);  // double-click or Enter
     }
 
-    m_headers = sectionLabel(tr("Headers"), page);
+    // The headers are sent as the end of the preview shows them: their count and their editor
+    // sit on the preview's title row.
+    m_headers = new QLabel(tr("Headers"), page);
     m_headers->setObjectName(QStringLiteral("headersSummary"));
     auto* editHeaders = new QPushButton(tr("Edit &Headers..."), page);
     editHeaders->setObjectName(QStringLiteral("editHeadersButton"));
     connect(editHeaders, &QPushButton::clicked, this, [this] { m_controller.editHeaders(); });
-    layout->addLayout(titleRow(m_headers, {editHeaders}));
-
-    layout->addLayout(titleRow(sectionLabel(tr("Request Preview"), page), {}));
+    QHBoxLayout* previewRow = titleRow(sectionLabel(tr("Request Preview"), page), {m_headers, editHeaders});
+    previewRow->setSpacing(6);
+    layout->addLayout(previewRow);
     m_preview = new QTextEdit(page);
     m_preview->setObjectName(QStringLiteral("requestPreview"));
     m_preview->setReadOnly(true);
     m_preview->setLineWrapMode(QTextEdit::WidgetWidth);
     m_preview->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_preview->setMinimumHeight(130);
+    m_preview->setMinimumHeight(100);
+    m_preview->document()->setDocumentMargin(2);
     m_preview->setTabChangesFocus(true);
     m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_preview, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -253,10 +264,11 @@ QWidget* ApiDetailView::buildResultsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
     QTableView* view = addTable(ApiTable::Results, QStringLiteral("resultsTable"), page);
-    fitColumns(view, {{1, 120}, {2, 50}, {3, 58}});
+    fitColumns(view);
+    view->setMinimumHeight(31 + 22 + 4);
     layout->addWidget(view, 1);
     auto* row = new QHBoxLayout;
     m_removeResult =
@@ -282,7 +294,7 @@ QWidget* ApiDetailView::buildGroupsPage()
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(2);
     QTableView* view = addTable(ApiTable::ParamGroups, QStringLiteral("paramGroupsTable"), page);
-    fitColumns(view, {{1, 50}, {2, 50}});
+    fitColumns(view);
     layout->addWidget(view, 1);
     auto* row = new QHBoxLayout;
     auto* add =

@@ -109,7 +109,7 @@ QWidget* BeanDetailView::buildBeanPage()
     row->addWidget(m_editProperty);
     layout->addLayout(row);
     QTableView* properties = addTable(BeanTable::Properties, QStringLiteral("propertiesTable"), page);
-    fitColumns(properties, {{2, 62}});
+    fitColumns(properties);
     layout->addWidget(properties, 3);
     connect(add, &QToolButton::clicked, this,
             [this] { m_controller.editAction(BeanDetailViewController::kAddPropertyTag); });
@@ -143,7 +143,7 @@ QWidget* BeanDetailView::buildBeanPage()
     apisRow->addWidget(m_removeConnected);
     layout->addLayout(apisRow);
     QTableView* apis = addTable(BeanTable::ConnectedApis, QStringLiteral("connectedApisTable"), page);
-    fitColumns(apis, {{0, 110}});
+    fitColumns(apis);
     layout->addWidget(apis, 2);
     connect(m_removeConnected, &QToolButton::clicked, this,
             [this] { m_controller.editAction(BeanDetailViewController::kRemoveConnectedApiTag); });

@@ -28,6 +28,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ColumnFitter.h"
+#include "ElidedCellToolTip.h"
+#include "ElidedLabel.h"
 #include "FieldTreeModel.h"
 #include "Icons.h"
 
@@ -73,9 +76,11 @@ QTreeView* makeTree(const QString& name, QWidget* parent)
     tree->setMinimumWidth(200);
     tree->setAnimated(false);
     tree->setAutoExpandDelay(-1);
+    // Cells in the 12-point system font of the layouts, a point being one pixel here.
     QFont font = tree->font();
-    font.setPointSize(10);
+    font.setPixelSize(12);
     tree->setFont(font);
+    tree->setIndentation(16);
     return tree;
 }
 
@@ -111,6 +116,31 @@ void BeanTypeCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, widget);
 }
 
+QSize BeanTypeCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QVariant chooser = index.data(FieldTreeModel::ChooserRole);
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!chooser.isValid())
+        return size;
+    // The pop-up button drawn in paint(), inset by 1 and 2 points, with its whole title.
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionComboBox combo;
+    combo.initFrom(widget);
+    combo.currentText = chooser.toString();
+    combo.iconSize = QSize(14, 14);
+    combo.currentIcon = index.data(Qt::DecorationRole).value<QIcon>();
+    combo.frame = true;
+    QFont font = option.font;
+    if (const QVariant bold = index.data(Qt::FontRole); bold.isValid())
+        font = bold.value<QFont>().resolve(font);
+    const QFontMetrics metrics(font);
+    const QSize label(metrics.horizontalAdvance(combo.currentText) + combo.iconSize.width() + 4,
+                      std::max(metrics.height(), combo.iconSize.height()));
+    const QSize button = style->sizeFromContents(QStyle::CT_ComboBox, &combo, label, widget);
+    return size.expandedTo(QSize(button.width() + 3, 0));
+}
+
 bool BeanTypeCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                        const QModelIndex& index)
 {
@@ -137,20 +167,46 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     // The bar: the Api, the pages, find and the progress of a build.
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("mappingBar"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    m_title = new QLabel(bar);
+    m_bar = bar;
+    auto* barRows = new QVBoxLayout(bar);
+    barRows->setContentsMargins(8, 4, 8, 4);
+    barRows->setSpacing(2);
+    m_barTop = new QHBoxLayout;
+    m_barSecond = new QHBoxLayout;
+    barRows->addLayout(m_barTop);
+    barRows->addLayout(m_barSecond);
+    QHBoxLayout* barLayout = m_barTop;
+    // Run: the window's Run command, here beside the Api it runs.
+    m_runButton = new QToolButton(bar);
+    m_runButton->setObjectName(QStringLiteral("mappingRunButton"));
+    m_runButton->setText(tr("Run"));
+    m_runButton->setToolTip(tr("Run the Api"));
+    m_runButton->setAccessibleName(tr("Run"));
+    m_runButton->setIcon(icons::icon(QStringLiteral("toolbar_start")));
+    m_runButton->setToolButtonStyle(Qt::ToolButtonIconOnly);  // the bar's width is the address's
+    m_runButton->setAutoRaise(true);
+    connect(m_runButton, &QToolButton::clicked, this, [this] { m_controller.startApi(); });
+    barLayout->addWidget(m_runButton);
+    // The Api's name and address; a long address gives way, in its middle, to the controls
+    // beside it.
+    m_title = new ElidedLabel(bar, Qt::ElideMiddle);
     m_title->setObjectName(QStringLiteral("mappingTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    // A long address gives way to the controls beside it.
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setMinimumWidth(60);
     barLayout->addWidget(m_title, 1);
 
-    m_progress = new QProgressBar(bar);
+    // Find, the pages and the progress of a build: beside the title, or under it when the bar
+    // is too narrow for both (arrangeBar).
+    m_barControls = new QWidget(bar);
+    m_barControls->setObjectName(QStringLiteral("mappingBarControls"));
+    barLayout = new QHBoxLayout(m_barControls);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    m_barTop->addWidget(m_barControls);
+    bar->installEventFilter(this);
+
+    m_progress = new QProgressBar(m_barControls);
     m_progress->setObjectName(QStringLiteral("mappingBuildProgress"));
     m_progress->setRange(0, 100);
     m_progress->setMaximumWidth(220);
@@ -158,24 +214,24 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     m_progress->setVisible(false);
     barLayout->addWidget(m_progress);
 
-    m_findField = new QLineEdit(bar);
+    m_findField = new QLineEdit(m_barControls);
     m_findField->setObjectName(QStringLiteral("mappingFindField"));
     m_findField->setPlaceholderText(tr("Find in response"));
     m_findField->setClearButtonEnabled(true);
-    m_findField->setMinimumWidth(170);
+    m_findField->setMinimumWidth(120);
     m_findField->setMaximumWidth(240);
     m_findField->installEventFilter(this);
     barLayout->addWidget(m_findField);
-    m_findCount = new QLabel(bar);
+    m_findCount = new QLabel(m_barControls);
     m_findCount->setObjectName(QStringLiteral("mappingFindCount"));
-    m_findCount->setMinimumWidth(90);
+    m_findCount->setVisible(false);  // while there is nothing to count
     barLayout->addWidget(m_findCount);
 
     auto* segments = new QButtonGroup(bar);
-    m_mappingSegment = new QToolButton(bar);
+    m_mappingSegment = new QToolButton(m_barControls);
     m_mappingSegment->setObjectName(QStringLiteral("mappingSegment"));
     m_mappingSegment->setText(tr("Mapping"));
-    m_responseSegment = new QToolButton(bar);
+    m_responseSegment = new QToolButton(m_barControls);
     m_responseSegment->setObjectName(QStringLiteral("responseSegment"));
     m_responseSegment->setText(tr("Response"));
     for (QToolButton* b : {m_mappingSegment, m_responseSegment}) {
@@ -186,7 +242,7 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     }
     connect(m_mappingSegment, &QToolButton::clicked, this, [this] { m_controller.segmentAction(0); });
     connect(m_responseSegment, &QToolButton::clicked, this, [this] { m_controller.segmentAction(1); });
-    m_tabButton = new QToolButton(bar);
+    m_tabButton = new QToolButton(m_barControls);
     m_tabButton->setObjectName(QStringLiteral("mappingTabButton"));
     m_tabButton->setToolTip(tr("Switch pages"));
     m_tabButton->setVisible(false);  // the segments do the same; kept for the keyboard (Ctrl+Tab)
@@ -211,9 +267,15 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     connect(delegate, &BeanTypeCellDelegate::chooserClicked, this,
             [this](const QModelIndex& index, const QRect&) { openChooser(FieldTreeModel::rowOf(index)); });
     for (QTreeView* tree : {m_jsonTree, m_beanTree}) {
-        tree->header()->setStretchLastSection(true);
-        tree->header()->resizeSection(0, 190);
-        tree->header()->resizeSection(1, 110);
+        // Names and types as wide as they are, the last column over the rest; a tree too
+        // narrow for them scrolls sideways rather than cutting them.
+        const FieldTreeModel* model = tree == m_jsonTree ? m_jsonModel : m_beanModel;
+        std::vector<int> fitted{model->columnOf(MappingColumn::Name), model->columnOf(MappingColumn::Type)};
+        if (model->columnOf(MappingColumn::Matching) >= 0)
+            fitted.push_back(model->columnOf(MappingColumn::Matching));
+        auto* fitter = new ColumnFitter(tree, tree->header(), ColumnFitter::Narrow::Scroll, fitted);
+        connect(fitter, &ColumnFitter::fitted, this, &DataMappingView::balanceTrees);
+        new ElidedCellToolTip(tree);
         connect(tree, &QTreeView::expanded, this, [this](const QModelIndex& i) { treeExpansion(i, true); });
         connect(tree, &QTreeView::collapsed, this, [this](const QModelIndex& i) { treeExpansion(i, false); });
         connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataMappingView::treeScrolled);
@@ -236,6 +298,9 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     m_beanTree->setDefaultDropAction(Qt::LinkAction);
     m_treesSplitter->addWidget(m_jsonTree);
     m_treesSplitter->addWidget(m_beanTree);
+    // Until the user moves the edge between the trees, each gets its names and types in sight.
+    connect(m_treesSplitter, &QSplitter::splitterMoved, this, [this] { m_treesSplitByUser = true; });
+    m_treesSplitter->installEventFilter(this);
     m_pages->addWidget(m_treesSplitter);
 
     m_response = new QTextEdit(m_pages);
@@ -283,6 +348,7 @@ void DataMappingView::redraw(const DataMappingChange& change)
     switch (change.kind) {
         case Kind::Api:
             showTitle();
+            showRun();
             showPage();
             showBuilding();
             break;
@@ -314,6 +380,9 @@ void DataMappingView::redraw(const DataMappingChange& change)
             break;
         case Kind::Log:
             renderLog();
+            break;
+        case Kind::Run:
+            showRun();
             break;
         case Kind::Find:
             showFindState();
@@ -430,8 +499,12 @@ void DataMappingView::showTitle()
         if (const auto url = api->requestUrlString())
             title += QStringLiteral("   ") + q(*url);
     }
-    m_title->setText(title);
-    m_title->setToolTip(title);
+    m_title->setFullText(title);
+}
+
+void DataMappingView::showRun()
+{
+    m_runButton->setEnabled(m_controller.canStartApi());
 }
 
 void DataMappingView::showPage()
@@ -472,6 +545,7 @@ void DataMappingView::showFindState()
             text = tr("No matches");
     }
     m_findCount->setText(text);
+    m_findCount->setVisible(!text.isEmpty());
 }
 
 void DataMappingView::renderResponse()
@@ -542,8 +616,81 @@ void DataMappingView::findReturn(bool backwards)
         m_controller.findNext();
 }
 
+DataMappingView::TreeWidths DataMappingView::treeWidths(QTreeView* tree) const
+{
+    const FieldTreeModel* model = tree == m_jsonTree ? m_jsonModel : m_beanModel;
+    const int name = tree->columnWidth(model->columnOf(MappingColumn::Name));
+    const int type = tree->columnWidth(model->columnOf(MappingColumn::Type));
+    // The last column (values, or how a row is linked) is stretched: its cells say what it needs.
+    const int last = model->columnCount() - 1;
+    const int cells = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(last);
+    const int rest = std::min(std::max(cells, tree->header()->sectionSizeHint(last)), kLongestValueShown);
+    // With the tree's frame and scroll bar around its viewport.
+    const int frame = tree->width() - tree->viewport()->width();
+    return {name + type + frame, name + type + frame + rest};
+}
+
+void DataMappingView::balanceTrees()
+{
+    if (m_treesSplitByUser)
+        return;
+    const QList<int> sizes = m_treesSplitter->sizes();
+    const int total = sizes.at(0) + sizes.at(1);
+    if (total <= 0)
+        return;
+    // Names and types come first: each tree gets the width of its own. What is left goes to the
+    // last columns (values, how rows are linked) as far as their cells need it, the narrower
+    // first, then evenly; a shortfall is shared evenly. No tree gets less than its least width.
+    const TreeWidths json = treeWidths(m_jsonTree);
+    const TreeWidths bean = treeWidths(m_beanTree);
+    int first;
+    if (total <= json.core + bean.core || total >= json.full + bean.full) {
+        const int jsonWant = total <= json.core + bean.core ? json.core : json.full;
+        const int beanWant = total <= json.core + bean.core ? bean.core : bean.full;
+        first = jsonWant + (total - jsonWant - beanWant) / 2;
+    } else {
+        // The tree that needs less for its last column has all of it, as far as half goes.
+        const int jsonMore = json.full - json.core;
+        const int beanMore = bean.full - bean.core;
+        const int left = total - json.core - bean.core;
+        if (beanMore <= left / 2)
+            first = json.core + left - beanMore;
+        else if (jsonMore <= left / 2)
+            first = json.core + jsonMore;
+        else
+            first = json.core + left / 2;
+    }
+    const int least = m_jsonTree->minimumWidth();
+    first = std::clamp(first, least, std::max(least, total - least));
+    if (first != sizes.at(0))
+        m_treesSplitter->setSizes({first, total - first});
+}
+
+void DataMappingView::arrangeBar()
+{
+    // One row from this width on; below it the title has a row of its own.
+    constexpr int kOneRow = 640;
+    const bool oneRow = m_bar->width() >= kOneRow;
+    if (oneRow == (m_barTop->indexOf(m_barControls) >= 0))
+        return;
+    if (oneRow) {
+        m_barSecond->removeWidget(m_barControls);
+        while (QLayoutItem* item = m_barSecond->takeAt(0))
+            delete item;  // the stretch that kept them to the right
+        m_barTop->addWidget(m_barControls);
+    } else {
+        m_barTop->removeWidget(m_barControls);
+        m_barSecond->addStretch(1);
+        m_barSecond->addWidget(m_barControls);
+    }
+}
+
 bool DataMappingView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_bar && event->type() == QEvent::Resize)
+        arrangeBar();
+    if (watched == m_treesSplitter && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &DataMappingView::balanceTrees, Qt::QueuedConnection);
     if (watched == m_findField && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -6,6 +6,7 @@
 
 #include "DataMappingViewController.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -17,6 +18,7 @@ class QTreeView;
 
 namespace vantor {
 
+class ElidedLabel;
 class FieldTreeModel;
 
 // The type cell of the bean-side tree: where a row can take a Bean it is drawn as a pop-up
@@ -26,6 +28,8 @@ class BeanTypeCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A chooser cell needs the room of the pop-up button showing its whole title.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
@@ -66,6 +70,19 @@ private:
     void applySelection();
     void applyScroll();
     void showTitle();
+    void showRun();
+    // Shares the width of the mapping page between the two trees (see the definition).
+    void balanceTrees();
+    // A tree's width with its names and types in sight (core), and also its last column (full).
+    struct TreeWidths {
+        int core;
+        int full;
+    };
+    TreeWidths treeWidths(QTreeView* tree) const;
+    // The widest a long value is given when the trees share their width.
+    static constexpr int kLongestValueShown = 360;
+    // Puts find and the page switch beside the title, or under it in a narrow view.
+    void arrangeBar();
     void showPage();
     void showBuilding();
     void showFindState();
@@ -84,7 +101,12 @@ private:
     QTextEdit* m_log;
     FieldTreeModel* m_jsonModel;
     FieldTreeModel* m_beanModel;
-    QLabel* m_title;
+    QWidget* m_bar;
+    QHBoxLayout* m_barTop;
+    QHBoxLayout* m_barSecond;
+    QWidget* m_barControls;
+    QToolButton* m_runButton;
+    ElidedLabel* m_title;
     QToolButton* m_mappingSegment;
     QToolButton* m_responseSegment;
     QToolButton* m_tabButton;
@@ -99,6 +121,7 @@ private:
     QTimer m_progressTimer;
     QTimer m_findTimer;
     bool m_applying = false;
+    bool m_treesSplitByUser = false;
     bool m_responseDirty = true;
     std::string m_searched;
 };

@@ -9,8 +9,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <unordered_set>
 
+#include "ColumnFitter.h"
+#include "ElidedCellToolTip.h"
 #include "Icons.h"
 
 namespace vantor {
@@ -211,17 +214,26 @@ void setLayoutPointSize(QFont& font, double points)
     font.setPixelSize(std::max(1, static_cast<int>(points + 0.5)));
 }
 
-void fitColumns(QTableView* table, std::initializer_list<std::pair<int, int>> fixed)
+void fitColumns(QTableView* table)
 {
-    QHeaderView* header = table->horizontalHeader();
-    header->setStretchLastSection(false);
-    for (int c = 0; c < table->model()->columnCount(); ++c)
-        header->setSectionResizeMode(c, QHeaderView::Stretch);
-    for (const auto& [column, width] : fixed) {
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
-        header->resizeSection(column, width);
-    }
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new ColumnFitter(table, table->horizontalHeader(), ColumnFitter::Narrow::Share);
+    new ElidedCellToolTip(table);
+}
+
+void fitHeightToRows(QTableView* table, int minRows, int maxRows)
+{
+    auto fit = [table, minRows, maxRows] {
+        const int rows = std::clamp(table->model()->rowCount(), minRows, maxRows);
+        const int frame = 2 * table->frameWidth();
+        table->setFixedHeight(table->horizontalHeader()->height() +
+                              rows * table->verticalHeader()->defaultSectionSize() + frame);
+    };
+    QAbstractItemModel* model = table->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, table, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, table, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, fit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, table, fit);
+    fit();
 }
 
 void setRichText(QTextEdit* edit, const RichText& text)

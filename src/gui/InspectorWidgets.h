@@ -80,9 +80,13 @@ QLabel* sectionLabel(const QString& text, QWidget* parent);
 // (the system font of the request preview is 12 of them). Qt's points are larger on a 96 dpi
 // screen, so the size goes in as pixels.
 void setLayoutPointSize(QFont& font, double points);
-// Lets the columns of a narrow table share its width instead of scrolling sideways; the columns
-// named in `fixed` keep the given width.
-void fitColumns(QTableView* table, std::initializer_list<std::pair<int, int>> fixed = {});
+// Keeps a table's columns as wide as their contents; in a table too narrow for all of them the
+// widest give way (a cut cell shows its whole text as a tooltip). The user can drag a column's
+// edge and double-click it to fit the column again.
+void fitColumns(QTableView* table);
+// Keeps a table as tall as its rows, between `minRows` and `maxRows` of them (it scrolls
+// beyond).
+void fitHeightToRows(QTableView* table, int minRows, int maxRows);
 
 // Shows styled text (the request preview) in a read-only text view.
 void setRichText(QTextEdit* edit, const RichText& text);

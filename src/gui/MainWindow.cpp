@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ApiDetailView.h"
 #include "BeanDetailView.h"
@@ -35,6 +36,7 @@
 #include "QtUiHost.h"
 #include "Resources.h"
 #include "model/QEProject.h"
+#include "runtime/AppContext.h"
 
 namespace vantor {
 
@@ -60,9 +62,33 @@ QLabel* placeholderLabel(const QString& objectName, QWidget* parent)
     return label;
 }
 
-constexpr int kNavigatorWidth = 240;
-constexpr int kLogShown = 200;
+// The log panel's height while it is "hidden": its last lines stay in sight.
 constexpr int kLogHidden = 80;
+// Below this width of the middle, the navigator and the inspector give way (down to their
+// least widths) to the mapping view's two trees.
+constexpr int kComfortableMiddle = 560;
+// In a window wider than this, the inspector grows by a fifth of the extra width (its tables
+// and the request preview read better), the middle by the rest.
+constexpr int kInspectorGrowsFrom = 1280;
+constexpr int kInspectorGrowth = 5;
+// Where the window's size and place are kept between runs (QMainWindow::saveGeometry, base64).
+constexpr const char* kWindowGeometryKey = "VANTOR_WINDOW_GEOMETRY";
+
+// The window's three panes. After the window changed its size, the side panes go back to the
+// widths the user gave them, as far as the middle has room.
+class PaneSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> onResized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (onResized)
+            onResized();
+    }
+};
 
 }  // namespace
 
@@ -78,6 +104,8 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
     m_controller = std::make_unique<QEWindowController>(*m_host);
     setMinimumSize(1000, 600);
     resize(1280, 800);
+    if (auto geometry = AppContext::current().userDefaults().string(kWindowGeometryKey))
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
 
     buildCentralArea();
     buildMenusAndToolbar();
@@ -107,6 +135,8 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
 
 MainWindow::~MainWindow()
 {
+    // The panes' splitter outlives the window logic it asks about its panes.
+    static_cast<PaneSplitter*>(m_splitter)->onResized = nullptr;
     m_controller->changed().disconnect(m_connection);
     // The navigator's and the detail views' widgets listen to their controllers; they go first.
     delete m_projectPanel;
@@ -124,19 +154,19 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildCentralArea()
 {
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    auto* panes = new PaneSplitter(Qt::Horizontal, this);
+    panes->onResized = [this] { layoutPanes(); };
+    m_splitter = panes;
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
-    m_splitter->setChildrenCollapsible(false);
 
     m_projectPanel = new ProjectPanelView(m_controller->projectPanelController(), m_splitter);
     auto* navigatorPane = m_projectPanel;
-    navigatorPane->setMinimumWidth(200);
-    navigatorPane->setMaximumWidth(400);
+    navigatorPane->setMinimumWidth(QEWindowController::kNavigatorMinWidth);
+    navigatorPane->setMaximumWidth(QEWindowController::kNavigatorMaxWidth);
 
     // The middle: the data mapping area over the log panel.
     m_mappingSplitter = new QSplitter(Qt::Vertical, m_splitter);
     m_mappingSplitter->setObjectName(QStringLiteral("mappingPane"));
-    m_mappingSplitter->setChildrenCollapsible(false);
     m_mappingPages = new QStackedWidget(m_mappingSplitter);
     m_mappingPages->setObjectName(QStringLiteral("dataMappingArea"));
     m_mappingPages->setMinimumHeight(200);
@@ -145,7 +175,7 @@ void MainWindow::buildCentralArea()
     m_log = new QTextEdit(m_mappingSplitter);
     m_log->setObjectName(QStringLiteral("logPanel"));
     m_log->setPlaceholderText(tr("Request log"));
-    m_log->setMinimumHeight(60);
+    m_log->setMinimumHeight(QEWindowController::kLogMinHeight);
     m_mappingView = new DataMappingView(m_controller->dataMappingController(), m_log, m_mappingPages);
     m_mappingPages->addWidget(m_mappingView);
     m_mappingConnection = m_controller->dataMappingController().changed().connect([this](const DataMappingChange& c) {
@@ -155,11 +185,16 @@ void MainWindow::buildCentralArea()
     m_mappingSplitter->addWidget(m_mappingPages);
     m_mappingSplitter->addWidget(m_log);
     m_mappingSplitter->setStretchFactor(0, 1);
+    m_mappingSplitter->setStretchFactor(1, 0);
+    // The log panel folds into the bottom edge; the mapping area stays.
+    m_mappingSplitter->setCollapsible(0, false);
+    m_mappingSplitter->setCollapsible(1, true);
 
     // The inspector: the detail view of the selected project, Api or Bean.
     m_inspector = new QWidget(m_splitter);
     m_inspector->setObjectName(QStringLiteral("inspectorPane"));
-    m_inspector->setFixedWidth(QEWindowController::kInspectorWidth);
+    m_inspector->setMinimumWidth(QEWindowController::kInspectorWidth);
+    m_inspector->setMaximumWidth(QEWindowController::kInspectorMaxWidth);
     auto* inspectorLayout = new QVBoxLayout(m_inspector);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     m_inspectorPages = new QStackedWidget(m_inspector);
@@ -172,12 +207,89 @@ void MainWindow::buildCentralArea()
     m_splitter->addWidget(navigatorPane);
     m_splitter->addWidget(m_mappingSplitter);
     m_splitter->addWidget(m_inspector);
+    // The side panes keep their widths as the window changes size; the middle takes the rest.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 0);
-    m_splitter->setSizes({kNavigatorWidth, 1280 - kNavigatorWidth - QEWindowController::kInspectorWidth,
-                          QEWindowController::kInspectorWidth});
+    // The navigator and the inspector fold into the window's sides; the middle stays.
+    m_splitter->setCollapsible(0, true);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setCollapsible(2, true);
+    const int navigator = m_controller->paneSize(0);
+    const int inspector = m_controller->paneSize(2);
+    m_splitter->setSizes({navigator, width() - navigator - inspector, inspector});
     setCentralWidget(m_splitter);
+
+    // A pane's edge dragged by the user: once let go, the pane keeps the size it was given, or
+    // is hidden when folded shut (the sizes it passed on the way count for nothing).
+    for (QSplitterHandle* handle : {m_splitter->handle(1), m_splitter->handle(2), m_mappingSplitter->handle(1)})
+        handle->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == m_splitter->handle(1) || watched == m_splitter->handle(2) ||
+         watched == m_mappingSplitter->handle(1))) {
+        // A handle that does not move the panes while dragging moves them on this release,
+        // after this filter: the sizes are read once it has.
+        QMetaObject::invokeMethod(
+            this, [this, watched] { paneDragEnded(watched); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::paneDragEnded(QObject* handle)
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (handle == m_splitter->handle(1) && m_controller->outlineExpanded()) {
+        m_controller->paneResized(0, sizes.at(0));
+    } else if (handle == m_splitter->handle(2) && m_controller->inspectorExpanded()) {
+        // Kept as the width it would have in a window of the usual size.
+        m_controller->paneResized(2, sizes.at(2) > 0 ? std::max(1, sizes.at(2) - inspectorGrowth()) : 0);
+    } else if (handle == m_mappingSplitter->handle(1)) {
+        const int log = m_mappingSplitter->sizes().at(1);
+        if (m_controller->logExpanded()) {
+            m_controller->paneResized(1, log);
+        } else if (log > kLogHidden) {
+            // Pulled open from its hidden height: shown again, at the height it was given.
+            m_controller->paneResized(1, log);
+            m_controller->setSegmentSelected(1, true);
+        }
+    }
+}
+
+int MainWindow::inspectorGrowth() const
+{
+    return std::max(0, m_splitter->width() - kInspectorGrowsFrom) / kInspectorGrowth;
+}
+
+void MainWindow::layoutPanes()
+{
+    if (!m_mappingSplitter)
+        return;  // still being built
+    const QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.at(0) + sizes.at(1) + sizes.at(2);
+    if (total <= 0)
+        return;  // not laid out yet
+    int navigator = m_controller->outlineExpanded() ? m_controller->paneSize(0) : 0;
+    int inspector = m_controller->inspectorExpanded() ? std::min(m_controller->paneSize(2) + inspectorGrowth(),
+                                                                 QEWindowController::kInspectorMaxWidth)
+                                                      : 0;
+    // In a narrow window the side panes give way to the middle, the navigator first, as far as
+    // their least widths.
+    const int middle = std::max(kComfortableMiddle, m_mappingSplitter->minimumSizeHint().width());
+    int over = navigator + inspector + middle - total;
+    if (over > 0 && navigator > 0) {
+        const int give = std::min(over, navigator - QEWindowController::kNavigatorMinWidth);
+        navigator -= give;
+        over -= give;
+    }
+    if (over > 0 && inspector > 0)
+        inspector -= std::min(over, inspector - QEWindowController::kInspectorWidth);
+    const QList<int> wanted{navigator, std::max(0, total - navigator - inspector), inspector};
+    if (wanted != sizes)
+        m_splitter->setSizes(wanted);
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const char* objectName, int tag,
@@ -527,9 +639,16 @@ void MainWindow::applyPanels()
 {
     m_projectPanel->setVisible(m_controller->outlineExpanded());
     m_inspector->setVisible(m_controller->inspectorExpanded());
-    const int height = std::max(m_mappingSplitter->height(), 600);
-    const int log = m_controller->logExpanded() ? kLogShown : kLogHidden;
-    m_mappingSplitter->setSizes({height - log, log});
+    // A pane that shows again comes back at the width it had.
+    layoutPanes();
+    const QList<int> sizes = m_mappingSplitter->sizes();
+    // Before the window first shows, the splitter has no height of its own yet.
+    const int height = m_mappingSplitter->isVisible() ? sizes.at(0) + sizes.at(1) : 600;
+    // Hidden, the log panel keeps a few lines in sight; folded shut at its edge, it stays shut.
+    const int log = m_controller->logExpanded() ? m_controller->paneSize(1) : std::min(sizes.at(1), kLogHidden);
+    const int shown = std::clamp(log, 0, std::max(0, height - m_mappingPages->minimumHeight()));
+    if (sizes.at(1) != shown)
+        m_mappingSplitter->setSizes({height - shown, shown});
     for (int i = 0; i < 3; ++i) {
         QToolButton* button = m_panelButtons[static_cast<std::size_t>(i)];
         const QSignalBlocker block(button);
@@ -553,10 +672,15 @@ void MainWindow::activate()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_controller->windowShouldClose())
-        event->accept();
-    else
+    if (!m_controller->windowShouldClose()) {
         event->ignore();
+        return;
+    }
+    // The next run opens the window where and as large as this one was.
+    UserDefaults& defaults = AppContext::current().userDefaults();
+    defaults.setString(kWindowGeometryKey, saveGeometry().toBase64().toStdString());
+    defaults.synchronize();
+    event->accept();
 }
 
 // ---------------------------------------------------------------- help

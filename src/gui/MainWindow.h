@@ -53,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
@@ -65,6 +66,13 @@ private:
     void onWindowChange(const WindowChange& change);
     void showViews();
     void applyPanels();
+    // Gives the navigator and the inspector the widths the user gave them, as far as the
+    // window's width allows.
+    void layoutPanes();
+    // What the inspector has more than its kept width in a large window.
+    int inspectorGrowth() const;
+    // The user let go of a pane's edge (one of the splitters' handles).
+    void paneDragEnded(QObject* handle);
     void rebuildRecentMenu();
     void showShortcuts();
     void showUserGuide();

@@ -157,7 +157,7 @@ QWidget* ProjectDetailView::buildProjectPage()
         layout->addLayout(row);
         QTableView* view = addTable(s.table, s.tableName, page);
         view->setFixedHeight(31 + 22 * 4 + 4);
-        fitColumns(view, {{3, 58}});
+        fitColumns(view);
         layout->addWidget(view);
         const int addTag = s.addTag, removeTag = s.removeTag;
         const bool isPost = s.table == ProjectTable::PostDatas;

@@ -266,6 +266,98 @@ TEST(WindowRouting, PanelsAndTheirMenuTitles)
     EXPECT_TRUE(w.window.validateMenuItem(QEWindowController::kLogPanelTag));
 }
 
+// The mapping view's Run button is the window's Run command: enabled exactly when it is, in
+// every selection and run state, told when that changes, and starting the same Apis.
+TEST(WindowRouting, TheMappingViewsRunIsTheWindowsRun)
+{
+    Window w;
+    DataMappingViewController& mapping = w.window.dataMappingController();
+    int told = 0;
+    mapping.changed().connect([&](const DataMappingChange& c) { told += c.kind == DataMappingChange::Kind::Run; });
+    auto same = [&](const char* where) {
+        EXPECT_EQ(mapping.canStartApi(), w.window.isEnabled(WindowCommand::StartApi)) << where;
+        return mapping.canStartApi();
+    };
+    EXPECT_FALSE(same("nothing selected"));
+    w.select({w.api(0)});
+    EXPECT_TRUE(same("an Api"));
+    EXPECT_GT(told, 0);
+
+    told = 0;
+    w.phase("button");
+    mapping.startApi();
+    EXPECT_EQ(w.api(0)->status(), QEApi::kRunning);
+    EXPECT_FALSE(same("while it runs"));
+    EXPECT_EQ(told, 1);
+    mapping.startApi();  // refused, as the toolbar's Run is off
+    ASSERT_TRUE(w.waitIdle());
+    EXPECT_TRUE(same("after the run"));
+    EXPECT_EQ(w.requestsOf("button"), 1u);
+
+    // Two Apis selected: the button starts both, as the toolbar does.
+    w.select({w.api(1), w.api(2)});
+    EXPECT_EQ(mapping.api(), w.api(2));
+    w.phase("both");
+    mapping.startApi();
+    ASSERT_TRUE(w.waitIdle());
+    EXPECT_EQ(w.requestsOf("both"), 2u);
+
+    // The mapping view keeps the last Api while a Bean, the folder or a project is selected;
+    // Run is off there.
+    for (const NavigatorItem& item :
+         {NavigatorItem(w.p(0)->beans()->allChildren().at(0)), NavigatorItem(w.p(0)->apis()), NavigatorItem(w.p(0))}) {
+        w.select({item});
+        EXPECT_EQ(mapping.api(), w.api(2));
+        EXPECT_FALSE(same("not an Api"));
+    }
+    w.phase("off");
+    mapping.startApi();
+    EXPECT_EQ(w.api(2)->status(), QEApi::kSucceeded);
+    EXPECT_EQ(w.requestsOf("off"), 0u);
+}
+
+// The panes come back at the size the user gave them, also in the next run of the program; a
+// pane dragged shut is hidden as by its switch.
+TEST(WindowRouting, PaneSizesAreKeptAndAFoldedPaneIsHidden)
+{
+    Window w;
+    EXPECT_EQ(w.window.paneSize(0), QEWindowController::kNavigatorWidth);
+    EXPECT_EQ(w.window.paneSize(1), QEWindowController::kLogHeight);
+    EXPECT_EQ(w.window.paneSize(2), QEWindowController::kInspectorWidth);
+
+    w.window.paneResized(0, 310);
+    w.window.paneResized(2, 9999);  // as wide as it may be
+    w.window.paneResized(1, 150);
+    EXPECT_EQ(w.window.paneSize(0), 310);
+    EXPECT_EQ(w.window.paneSize(2), QEWindowController::kInspectorMaxWidth);
+    w.window.paneResized(0, 0);
+    EXPECT_FALSE(w.window.outlineExpanded());
+    EXPECT_FALSE(w.window.isSegmentSelected(0));
+    EXPECT_EQ(w.window.panelMenuTitle(QEWindowController::kProjectNavigatorTag), "Show Project Navigator");
+    EXPECT_EQ(w.window.paneSize(0), 310);
+    w.window.menuExpandNavigator();
+    EXPECT_TRUE(w.window.outlineExpanded());
+    EXPECT_EQ(w.window.paneSize(0), 310);
+
+    // The next window of the program, with the same settings.
+    QEWindowController next(w.host);
+    EXPECT_EQ(next.paneSize(0), 310);
+    EXPECT_EQ(next.paneSize(1), 150);
+    EXPECT_EQ(next.paneSize(2), QEWindowController::kInspectorMaxWidth);
+    EXPECT_TRUE(next.outlineExpanded());  // every panel shows at start
+
+    // Settings no build wrote are passed over.
+    const std::pair<const char*, int> stored[] = {{"12", QEWindowController::kNavigatorWidth},
+                                                  {"abc", QEWindowController::kNavigatorWidth},
+                                                  {"300px", QEWindowController::kNavigatorWidth},
+                                                  {"", QEWindowController::kNavigatorWidth},
+                                                  {"399", 399}};
+    for (const auto& [text, width] : stored) {
+        w.ctx.userDefaults().setString(QEWindowController::kNavigatorWidthKey, text);
+        EXPECT_EQ(QEWindowController(w.host).paneSize(0), width) << text;
+    }
+}
+
 TEST(WindowRouting, ExportPreselection)
 {
     Window w;
