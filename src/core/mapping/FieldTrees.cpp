@@ -121,26 +121,42 @@ void appendJsonString(std::string& out, const char* p)
 // The text of the string whose opening quote is at `p`, handed to `piece` in pieces (runs
 // without escapes as views into the body, each escape decoded) until it returns false; `end`
 // is the end of the body. Runs are found with memchr, so a string of 100 MB is walked in a few
-// milliseconds. Gives whether the whole string went out.
+// milliseconds; the closing quote is looked for a window at a time, so that reading the start
+// of such a string costs no more than that start. Gives whether the whole string went out.
 template <class Piece>
 bool forEachJsonStringPiece(const char* p, const char* end, Piece&& piece)
 {
+    constexpr std::ptrdiff_t kWindow = std::ptrdiff_t{64} << 10;
     ++p;
     auto find = [](const char* from, char c, const char* to) {
         const void* at = std::memchr(from, c, static_cast<std::size_t>(to - from));
         return at ? static_cast<const char*>(at) : nullptr;
     };
-    // The next quote ahead; one that turns out to be escaped is passed and the search goes on.
+    // The next quote ahead once found (one that turns out to be escaped is passed and the search
+    // goes on); until then, how far there is none.
     const char* quote = nullptr;
+    const char* clear = p;
     for (;;) {
-        if (!quote || quote < p) {
-            quote = find(p, '"', end);
-            if (!quote)  // never in a checked body; stop at its end all the same
-                quote = end;
+        if (quote && quote < p) {
+            quote = nullptr;
+            clear = p;
         }
-        const char* slash = find(p, '\\', quote);
-        if (!slash)
-            return quote == p || piece(std::string_view(p, static_cast<std::size_t>(quote - p)));
+        if (!quote && clear <= p) {
+            const char* to = end - p > kWindow ? p + kWindow : end;
+            quote = find(p, '"', to);
+            clear = quote ? quote : to;
+        }
+        const char* stop = quote ? quote : clear;
+        const char* slash = find(p, '\\', stop);
+        if (!slash) {
+            if (stop > p && !piece(std::string_view(p, static_cast<std::size_t>(stop - p))))
+                return false;
+            // At the end of the body without a quote: never in a checked body; stop all the same.
+            if (quote || stop == end)
+                return true;
+            p = stop;
+            continue;
+        }
         if (slash > p && !piece(std::string_view(p, static_cast<std::size_t>(slash - p))))
             return false;
         p = slash;

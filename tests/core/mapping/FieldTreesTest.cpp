@@ -185,6 +185,36 @@ TEST(FieldTrees, TheStartSizeAndStreamOfAValueAgreeWithTheValue)
     EXPECT_EQ(s.trees()->fieldValueSize(s.row(), s.side()), 5000 + 7 + 2 + 4 + 70000u);
 }
 
+// The closing quote of a long string is looked for a window of 64 KiB at a time: escapes that
+// straddle the edge of a window (the escaped quote above all) read as anywhere else.
+TEST(FieldTrees, EscapesAtTheEdgeOfASearchWindowReadAsAnywhereElse)
+{
+    constexpr std::size_t kWindow = std::size_t{64} << 10;
+    for (std::size_t at : {kWindow - 2, kWindow - 1, kWindow, kWindow + 1, 2 * kWindow - 1}) {
+        SCOPED_TRACE(at);
+        const std::string raw = std::string(at, 'a') + R"(\"\u00e9\\)" + std::string(kWindow, 'b') + R"(\")";
+        const std::string value = std::string(at, 'a') + "\"\xC3\xA9\\" + std::string(kWindow, 'b') + "\"";
+        MappingFixture f(R"({"s":")" + raw + R"(","t":1})");
+        const FieldRef s = f.jsonField({0})->subFields().at(0);
+        ASSERT_EQ(s->fieldName().str(), "s");
+        EXPECT_EQ(s->fieldValue().str(), value);
+        const FieldTrees& t = *s.trees();
+        EXPECT_EQ(t.fieldValueSize(s.row(), s.side()), value.size());
+        std::string streamed;
+        EXPECT_TRUE(t.writeFieldValue(s.row(), s.side(), [&](std::string_view piece) {
+            streamed.append(piece);
+            return true;
+        }));
+        EXPECT_EQ(streamed, value);
+        for (std::size_t limit : {at, at + 1, at + 3, value.size() - 1, value.size()}) {
+            const FieldTrees::ValueStart start = t.fieldValueStart(s.row(), s.side(), limit);
+            EXPECT_EQ(start.complete, limit >= value.size()) << limit;
+            EXPECT_EQ(value.compare(0, start.text.size(), start.text), 0) << limit;
+            EXPECT_GE(start.text.size() + 1, limit) << limit;
+        }
+    }
+}
+
 TEST(FieldTrees, WhereTheBeanSideOutgrowsTheJsonSideRowsLackATwin)
 {
     // The nested array [2] faces the scalar 1 once the scalars of grid[0] have left the bean
