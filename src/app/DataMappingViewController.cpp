@@ -33,7 +33,7 @@ constexpr RgbColor kFailed{200, 30, 40};
 constexpr RgbColor kBlack{0, 0, 0};
 constexpr RgbColor kBlue{0, 0, 255};
 constexpr RgbColor kDarkGrey = grey(85);
-// A cell shows at most this much of a value; the value window shows all of it.
+// A cell shows at most this much of a value; the value window shows more and saves all of it.
 constexpr std::size_t kCellValueLimit = 2000;
 // Find runs on the main thread below this many rows.
 constexpr std::size_t kBackgroundFindFrom = 200000;
@@ -674,9 +674,11 @@ MappingCell DataMappingViewController::cell(FieldRow row, FieldSide side, Mappin
             }
             break;
         case MappingColumn::Value: {
-            const FieldText value = t.fieldValue(row, side);
-            c.text = std::string(utf8Prefix(value.view(), kCellValueLimit));
-            if (c.text.size() < value.view().size())
+            // Only the start of a long value is read: a string of 100 MB is drawn as quickly as
+            // a short one.
+            FieldTrees::ValueStart value = t.fieldValueStart(row, side, kCellValueLimit);
+            c.text = std::move(value.text);
+            if (!value.complete)
                 c.text += "…";
             c.color = kText;
             break;
@@ -910,7 +912,7 @@ bool DataMappingViewController::viewFieldAction(FieldRow row)
     const FieldRef field = row < m_trees->rowCount() ? m_trees->field(row, FieldSide::Json) : FieldRef();
     if (!field || !(field.isType("String") || field.isType("Number")))
         return false;
-    m_fieldWindow = std::make_unique<FieldWindowController>(field);
+    m_fieldWindow = std::make_unique<FieldWindowController>(field, host());
     host().runFieldWindow(*m_fieldWindow);
     m_fieldWindow.reset();
     return true;

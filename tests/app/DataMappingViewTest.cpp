@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "DataMappingViewController.h"
 #include "FakeUiHost.h"
+#include "TempDir.h"
+#include "TextDisplay.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
+#include "util/Format.h"
 
 using namespace vantor;
 
@@ -432,4 +439,56 @@ TEST(DataMappingView, ARenamedBeanClassShowsAtOnce)
     EXPECT_EQ(type(), "LineItem");
     EXPECT_TRUE(m.view.showsChooser(element()));
     EXPECT_EQ(m.project->beanForMappingKey("shop/_root_/items"), item);
+}
+
+// The value window shows the start of a huge value with its size, and saves the whole of it.
+TEST(DataMappingView, TheValueWindowShowsTheStartOfAHugeValueAndSavesAllOfIt)
+{
+    // Written with escapes; the value is the decoded text.
+    std::string value, decoded;
+    for (int i = 0; value.size() < 3'000'000; ++i) {
+        value += "line " + std::to_string(i) + "\\n\\u00e9";
+        decoded += "line " + std::to_string(i) + "\n\xC3\xA9";
+    }
+    MappingView m(R"({"big":")" + value + R"(","small":"s"})");
+    test::TempDir dir;
+    const std::string saved = dir.file("big.txt");
+    int shown = 0;
+    m.host.fieldWindowScript = [&](FieldWindowController& window) {
+        ++shown;
+        if (window.title() == "small") {
+            EXPECT_TRUE(window.showsAll());
+            EXPECT_EQ(window.shownText(), "s");
+            EXPECT_EQ(window.sizeNote(), "");
+            return;
+        }
+        EXPECT_FALSE(window.showsAll());
+        EXPECT_EQ(window.valueSize(), decoded.size());
+        EXPECT_LE(window.shownText().size(), FieldWindowController::kShownLimit);
+        EXPECT_GE(window.shownText().size(), FieldWindowController::kShownLimit - 1);
+        EXPECT_EQ(decoded.compare(0, window.shownText().size(), window.shownText()), 0);
+        EXPECT_EQ(window.sizeNote(),
+                  format("The value is %@; the first %@ are shown here. Save to File... writes all of it.",
+                         byteSizeText(decoded.size()), byteSizeText(window.shownText().size())));
+        // Save to File...: cancelled, refused by the file system, done.
+        EXPECT_FALSE(window.saveValue());
+        EXPECT_TRUE(m.host.alerts.empty());
+        const std::string nowhere = dir.file("no/such/folder/big.txt");
+        m.host.fileAnswers = {nowhere, saved};
+        EXPECT_FALSE(window.saveValue());
+        ASSERT_EQ(m.host.alerts.size(), 1u);
+        EXPECT_EQ(m.host.alerts[0].message, format("The value could not be saved to %@.", nowhere));
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_TRUE(window.saveValue());
+    };
+    EXPECT_TRUE(m.view.viewFieldAction(m.row("big")));
+    EXPECT_TRUE(m.view.viewFieldAction(m.row("small")));
+    EXPECT_EQ(shown, 2);
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), decoded);
+    // The tree's cell shows the start of the value too.
+    const MappingCell cell = m.view.cell(m.row("big"), FieldSide::Json, MappingColumn::Value);
+    EXPECT_EQ(cell.text, std::string(utf8Prefix(decoded, 2000)) + "…");
 }

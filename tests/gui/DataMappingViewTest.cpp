@@ -5,20 +5,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <filesystem>
+#include <fstream>
 
 #include "DataMappingView.h"
 #include "FieldTreeModel.h"
 #include "GuiTestSupport.h"
+#include "LongTextView.h"
 #include "MainWindow.h"
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
 #include "QtDispatcher.h"
+#include "TempDir.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -82,6 +87,16 @@ struct MappingGui {
                    controller().trees()->revision() == controller().api()->fieldTreesRevision();
         }));
         QTest::qWait(1);
+    }
+    // A new result with `body`, picked as the Api view picks it.
+    std::shared_ptr<QEApiResult> showBody(const std::string& body)
+    {
+        auto result = api->defaultApiResult();
+        result->setResponseJsonString(body);
+        api->insertResults({result});
+        api->switchResult(result);
+        ctx.notifications().post(ApiResultSelectionChangedNotification{api, std::nullopt, std::nullopt});
+        return result;
     }
     // Clicks the JSON tree's row of `row`, opening its parents first.
     void clickJsonRow(FieldRow row)
@@ -277,4 +292,61 @@ TEST(DataMappingViewGui, FindPagesAndTheValueWindow)
         response->toPlainText().contains(QString::fromStdString(g.api->selectedResult()->responseJsonString())));
     QTest::mouseClick(child<QToolButton>(*g.window, "mappingSegment"), Qt::LeftButton);
     EXPECT_TRUE(g.view->jsonTree()->isVisible());
+}
+
+// A double click on a string row of 100 MB shows the start of the value at once, names its
+// size and saves all of it.
+TEST(DataMappingViewGui, AHugeStringValueOpensAtOnceAndSavesWhole)
+{
+    MappingGui g;
+    constexpr std::size_t kSize = 100'000'000;
+    {
+        std::string body;
+        body.reserve(kSize + 40);
+        body += R"({"big":")";
+        // Escapes along the way: the saved value is the decoded one.
+        for (std::size_t i = 0; i < kSize / 100; ++i)
+            body.append(99, 'v').append("\\n");
+        body += R"(","small":1})";
+        g.showBody(body);
+    }
+    g.settle();
+    g.clickJsonRow(g.rowNamed("big"));
+    QTest::qWait(50);
+    TempDir dir;
+    const std::string saved = (dir.path() / "big.txt").string();
+    g.host.fileAnswers.push_back(saved);
+    qint64 longest = -1;
+    QString shown, size;
+    EventLoopPauses pauses;
+    g.host.fieldWindowScripts.push_back([&](QDialog& dialog) {
+        QTest::qWait(300);
+        longest = pauses.longestMs();
+        shown = child<LongTextView>(dialog, "fieldValueView")->text();
+        size = child<QLabel>(dialog, "fieldValueSize")->text();
+        auto* save = child<QPushButton>(dialog, "fieldValueSaveButton");
+        EXPECT_EQ(save->text(), QStringLiteral("Save to File..."));
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    const QRect rect = g.view->jsonTree()->visualRect(g.view->jsonModel()->indexOfRow(g.rowNamed("big")));
+    QTest::mouseDClick(g.view->jsonTree()->viewport(), Qt::LeftButton, {}, rect.center());
+    RecordProperty("longestPauseMs", static_cast<int>(longest));
+    EXPECT_GE(longest, 0);
+    EXPECT_LT(longest, 200);
+    const QString line = QString(99, QLatin1Char('v')) + QLatin1Char('\n');
+    EXPECT_TRUE(shown.startsWith(line + line));
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(FieldWindowController::kShownLimit));
+    EXPECT_EQ(size.toStdString(), "The value is 100.0 MB; the first " +
+                                      byteSizeText(FieldWindowController::kShownLimit) +
+                                      " are shown here. Save to File... writes all of it.");
+    // The file holds the whole value, decoded.
+    ASSERT_EQ(std::filesystem::file_size(saved), kSize);
+    std::ifstream in(saved, std::ios::binary);
+    std::string head(300, '\0');
+    in.read(head.data(), 300);
+    EXPECT_EQ(head, (std::string(99, 'v') + "\n" + std::string(99, 'v') + "\n" + std::string(99, 'v') + "\n"));
+    in.seekg(-100, std::ios::end);
+    std::string tail(100, '\0');
+    in.read(tail.data(), 100);
+    EXPECT_EQ(tail, std::string(99, 'v') + "\n");
 }
