@@ -12,7 +12,6 @@
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Dispatcher.h"
-#include "util/BodyKind.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -30,9 +29,6 @@ constexpr RgbColor kLightGrey = grey(211);
 constexpr RgbColor kFromProperty{122, 49, 0};
 constexpr RgbColor kLinked{0, 150, 60};
 constexpr RgbColor kFailed{200, 30, 40};
-constexpr RgbColor kBlack{0, 0, 0};
-constexpr RgbColor kBlue{0, 0, 255};
-constexpr RgbColor kDarkGrey = grey(85);
 // A cell shows at most this much of a value; the value window shows more and saves all of it.
 constexpr std::size_t kCellValueLimit = 2000;
 // Find runs on the main thread below this many rows.
@@ -57,32 +53,13 @@ std::string typeIcon(std::string_view type, bool beanType)
     return {};
 }
 
-// The first `limit` bytes of a text, cut back to the start of a UTF-8 character.
-std::string_view utf8Prefix(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-std::string sizeText(std::size_t bytes)
-{
-    if (bytes < 10000)
-        return format("%ld bytes", static_cast<long>(bytes));
-    if (bytes < 1000000)
-        return format("%.1f KB", static_cast<double>(bytes) / 1e3);
-    return format("%.1f MB", static_cast<double>(bytes) / 1e6);
-}
-
 }  // namespace
 
-// Work on a worker thread: a tree build or a find. The thread hands the job back to the main
-// thread through the dispatcher; the main thread joins it there.
+// Work on a worker thread: a tree build, a find or the response page of a large body. The
+// thread hands the job back to the main thread through the dispatcher; the main thread joins it
+// there.
 struct DataMappingViewController::Job {
-    enum class Kind { Build, Find } kind = Kind::Build;
+    enum class Kind { Build, Find, Response } kind = Kind::Build;
     std::shared_ptr<QEApi> api;
     std::unique_ptr<FieldTreesBuild> build;
     FieldTreesPtr result;
@@ -90,6 +67,9 @@ struct DataMappingViewController::Job {
     FieldTreesPtr trees;
     std::string text;
     std::vector<FieldRow> matches;
+    // Response
+    ResponseSource responseSource;
+    ResponsePage responsePage;
     std::atomic<bool> cancel{false};
     std::thread thread;
 
@@ -109,6 +89,7 @@ struct DataMappingViewController::Job {
 DataMappingViewController::DataMappingViewController(UiHost& host)
     : ViewController(host), m_trees(FieldTrees::empty(0)), m_self(std::make_shared<DataMappingViewController*>(this))
 {
+    m_response.display = DisplayText::fromPlainText({});
     observe<ApiSelectionChangedNotification>([this](const auto& n) { apiSelectionChanged(n); });
     observe<ApiResultSelectionChangedNotification>([this](const auto& n) { resultSelectionChanged(n); });
     observe<ApiFieldTreesChangedNotification>([this](const auto& n) { treesChanged(n); });
@@ -147,7 +128,7 @@ DataMappingViewController::DataMappingViewController(UiHost& host)
 DataMappingViewController::~DataMappingViewController()
 {
     m_self.reset();
-    cancelJobs(true, true);
+    cancelJobs(true, true, true);
     for (auto& job : m_jobs)
         job->join();
 }
@@ -268,8 +249,10 @@ void DataMappingViewController::startJob(std::shared_ptr<Job> job)
     raw->thread = std::thread([raw, self, dispatcher] {
         if (raw->kind == Job::Kind::Build)
             raw->result = raw->build->run();
-        else
+        else if (raw->kind == Job::Kind::Find)
             raw->matches = raw->trees->findJsonRows(raw->text, &raw->cancel);
+        else
+            raw->responsePage = makeResponsePage(raw->responseSource, kResponseTextLimit);
         dispatcher->post([self, raw] {
             if (auto me = self.lock()) {
                 DataMappingViewController& view = **me;
@@ -286,15 +269,24 @@ void DataMappingViewController::startJob(std::shared_ptr<Job> job)
     });
 }
 
-void DataMappingViewController::cancelJobs(bool builds, bool finds)
+void DataMappingViewController::cancelJobs(bool builds, bool finds, bool responses)
 {
     for (auto& job : m_jobs)
-        if ((job->kind == Job::Kind::Build && builds) || (job->kind == Job::Kind::Find && finds))
+        if ((job->kind == Job::Kind::Build && builds) || (job->kind == Job::Kind::Find && finds) ||
+            (job->kind == Job::Kind::Response && responses))
             job->stop();
 }
 
 void DataMappingViewController::jobLanded(const std::shared_ptr<Job>& job)
 {
+    if (job->kind == Job::Kind::Response) {
+        // A job is cancelled as soon as the page is to show something else.
+        if (!job->cancel) {
+            m_response = std::move(job->responsePage);
+            notifyChanged({DataMappingChange::Kind::Response});
+        }
+        return;
+    }
     if (job->kind == Job::Kind::Find) {
         if (!job->cancel && job->trees == m_trees && job->text == m_findText) {
             m_matches = std::move(job->matches);
@@ -331,6 +323,12 @@ unsigned DataMappingViewController::buildProgress() const
         if (job->kind == Job::Kind::Build && !job->cancel)
             return job->build->progress();
     return 0;
+}
+
+bool DataMappingViewController::isPreparingResponse() const
+{
+    return std::any_of(m_jobs.begin(), m_jobs.end(),
+                       [](const auto& job) { return job->kind == Job::Kind::Response && !job->cancel; });
 }
 
 bool DataMappingViewController::isFinding() const
@@ -751,43 +749,40 @@ void DataMappingViewController::segmentAction(int segment)
     notifyChanged({DataMappingChange::Kind::Page});
 }
 
+void DataMappingViewController::setPrettyResponse(bool pretty)
+{
+    if (pretty == m_prettyResponse)
+        return;
+    m_prettyResponse = pretty;
+    reloadResponseString();
+}
+
 void DataMappingViewController::reloadResponseString()
 {
-    m_responseText.clear();
-    m_responseImage.clear();
-    if (const auto result = selectedResult()) {
-        const std::string_view body = result->responseBody().str();
-        m_responseText.append(QEApi::attributedString("\nResponse Body:\n\n", kBlack, 17, true));
-        const std::string type = mediaTypeOf(headerValueInText(result->responseHeaders(), "Content-Type"));
-        const std::string typeText = type.empty() ? std::string("no content type") : type;
-        std::string text;
-        switch (bodyKind(type, body)) {
-            case BodyKind::Image:
-                // The client read a body without a charset byte for byte; those bytes are the
-                // picture.
-                m_responseImage = latin1Bytes(body).value_or(std::string(body));
-                text = format("[An image: %@, %@]\n", typeText, sizeText(m_responseImage.size()));
-                break;
-            case BodyKind::Binary:
-                text = format("[Not text: %@, %@. It is not shown here.]", typeText, sizeText(body.size()));
-                break;
-            case BodyKind::Empty:
-                text = "[Empty]";
-                break;
-            case BodyKind::Text: {
-                const std::string_view shown = utf8Prefix(body, kResponseTextLimit);
-                text = std::string(shown);
-                if (shown.size() < body.size())
-                    text += format(
-                        "\n\n[The response is %@; the first %@ are shown here. The mapping page shows all of it.]",
-                        sizeText(body.size()), sizeText(shown.size()));
-                break;
-            }
-        }
-        m_responseText.append(QEApi::attributedString(text, kBlue, 13, false));
-        m_responseText.append(QEApi::attributedString("\n\nResponse Headers:\n\n", kBlack, 17, true));
-        m_responseText.append(QEApi::attributedString(result->responseHeaders(), kDarkGrey, 13, false));
+    cancelJobs(false, false, true);
+    const auto result = selectedResult();
+    if (!result) {
+        m_response = ResponsePage{};
+        m_response.display = DisplayText::fromPlainText({});
+        notifyChanged({DataMappingChange::Kind::Response});
+        return;
     }
+    ResponseSource source{result->responseBody(), result->responseHeaders(), result->knownBodyIsJson(),
+                          m_prettyResponse};
+    if (source.body.view().size() < kBackgroundResponseFrom) {
+        source.bodyIsJson = result->bodyIsJson();
+        m_response = makeResponsePage(source, kResponseTextLimit);
+        notifyChanged({DataMappingChange::Kind::Response});
+        return;
+    }
+    // Until the page is ready it names the body's size; the choice of Pretty/Raw stays.
+    m_response = responsePagePlaceholder(source);
+    m_response.json = source.bodyIsJson.value_or(false);
+    m_response.pretty = m_response.json && m_prettyResponse;
+    auto job = std::make_shared<Job>();
+    job->kind = Job::Kind::Response;
+    job->responseSource = std::move(source);
+    startJob(job);
     notifyChanged({DataMappingChange::Kind::Response});
 }
 

@@ -44,6 +44,8 @@ public:
     int lineCount() const { return static_cast<int>(m_display->lines.size()); }
     int rowCount() const { return lineCount() + imageCount(); }
     int imageCount() const { return static_cast<int>(m_images.size()); }
+    // The size a picture is shown at.
+    QSize imageSize(int index) const { return m_images.at(static_cast<std::size_t>(index)).size; }
     QString selectedText() const;
     void selectAll();
     void copy() const;
