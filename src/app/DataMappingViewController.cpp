@@ -13,7 +13,6 @@
 #include "network/ApiRun.h"
 #include "runtime/AppContext.h"
 #include "runtime/Dispatcher.h"
-#include "util/BodyKind.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -31,10 +30,7 @@ constexpr RgbColor kLightGrey = grey(211);
 constexpr RgbColor kFromProperty{122, 49, 0};
 constexpr RgbColor kLinked{0, 150, 60};
 constexpr RgbColor kFailed{200, 30, 40};
-constexpr RgbColor kBlack{0, 0, 0};
-constexpr RgbColor kBlue{0, 0, 255};
-constexpr RgbColor kDarkGrey = grey(85);
-// A cell shows at most this much of a value; the value window shows all of it.
+// A cell shows at most this much of a value; the value window shows more and saves all of it.
 constexpr std::size_t kCellValueLimit = 2000;
 // Find runs on the main thread below this many rows.
 constexpr std::size_t kBackgroundFindFrom = 200000;
@@ -58,31 +54,12 @@ std::string typeIcon(std::string_view type, bool beanType)
     return {};
 }
 
-// The first `limit` bytes of a text, cut back to the start of a UTF-8 character.
-std::string_view utf8Prefix(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-std::string sizeText(std::size_t bytes)
-{
-    if (bytes < 10000)
-        return format("%ld bytes", static_cast<long>(bytes));
-    if (bytes < 1000000)
-        return format("%.1f KB", static_cast<double>(bytes) / 1e3);
-    return format("%.1f MB", static_cast<double>(bytes) / 1e6);
-}
-
 }  // namespace
 
 DataMappingViewController::DataMappingViewController(UiHost& host)
     : ViewController(host), m_trees(FieldTrees::empty(0)), m_self(std::make_shared<DataMappingViewController*>(this))
 {
+    m_response.display = DisplayText::fromPlainText({});
     observe<ApiSelectionChangedNotification>([this](const auto& n) { apiSelectionChanged(n); });
     observe<ApiResultSelectionChangedNotification>([this](const auto& n) { resultSelectionChanged(n); });
     observe<ApiFieldTreesChangedNotification>([this](const auto& n) { treesChanged(n); });
@@ -262,6 +239,11 @@ unsigned DataMappingViewController::buildProgress() const
     return m_api ? ApiFieldTrees::of(*m_api).buildProgress() : 0;
 }
 
+bool DataMappingViewController::isPreparingResponse() const
+{
+    return m_responseWork.isRunning();
+}
+
 bool DataMappingViewController::isFinding() const
 {
     return m_search.isRunning();
@@ -273,7 +255,7 @@ void DataMappingViewController::waitForBackgroundWork()
     if (!loop)
         return;
     auto busy = [&] {
-        return m_treesScheduled || m_search.hasPending() || loop->pending() > 0 ||
+        return m_treesScheduled || m_search.hasPending() || m_responseWork.hasPending() || loop->pending() > 0 ||
                (m_api && ApiFieldTrees::of(*m_api).hasPendingBuilds());
     };
     while (busy())
@@ -606,9 +588,11 @@ MappingCell DataMappingViewController::cell(FieldRow row, FieldSide side, Mappin
             }
             break;
         case MappingColumn::Value: {
-            const FieldText value = t.fieldValue(row, side);
-            c.text = std::string(utf8Prefix(value.view(), kCellValueLimit));
-            if (c.text.size() < value.view().size())
+            // Only the start of a long value is read: a string of 100 MB is drawn as quickly as
+            // a short one.
+            FieldTrees::ValueStart value = t.fieldValueStart(row, side, kCellValueLimit);
+            c.text = std::move(value.text);
+            if (!value.complete)
                 c.text += "…";
             c.color = kText;
             break;
@@ -681,43 +665,47 @@ void DataMappingViewController::segmentAction(int segment)
     notifyChanged({DataMappingChange::Kind::Page});
 }
 
+void DataMappingViewController::setPrettyResponse(bool pretty)
+{
+    if (pretty == m_prettyResponse)
+        return;
+    m_prettyResponse = pretty;
+    reloadResponseString();
+}
+
 void DataMappingViewController::reloadResponseString()
 {
-    m_responseText.clear();
-    m_responseImage.clear();
-    if (const auto result = selectedResult()) {
-        const std::string_view body = result->responseBody().str();
-        m_responseText.append(QEApi::attributedString("\nResponse Body:\n\n", kBlack, 17, true));
-        const std::string type = mediaTypeOf(headerValueInText(result->responseHeaders(), "Content-Type"));
-        const std::string typeText = type.empty() ? std::string("no content type") : type;
-        std::string text;
-        switch (bodyKind(type, body)) {
-            case BodyKind::Image:
-                // The client read a body without a charset byte for byte; those bytes are the
-                // picture.
-                m_responseImage = latin1Bytes(body).value_or(std::string(body));
-                text = format("[An image: %@, %@]\n", typeText, sizeText(m_responseImage.size()));
-                break;
-            case BodyKind::Binary:
-                text = format("[Not text: %@, %@. It is not shown here.]", typeText, sizeText(body.size()));
-                break;
-            case BodyKind::Empty:
-                text = "[Empty]";
-                break;
-            case BodyKind::Text: {
-                const std::string_view shown = utf8Prefix(body, kResponseTextLimit);
-                text = std::string(shown);
-                if (shown.size() < body.size())
-                    text += format(
-                        "\n\n[The response is %@; the first %@ are shown here. The mapping page shows all of it.]",
-                        sizeText(body.size()), sizeText(shown.size()));
-                break;
-            }
-        }
-        m_responseText.append(QEApi::attributedString(text, kBlue, 13, false));
-        m_responseText.append(QEApi::attributedString("\n\nResponse Headers:\n\n", kBlack, 17, true));
-        m_responseText.append(QEApi::attributedString(result->responseHeaders(), kDarkGrey, 13, false));
+    m_responseWork.cancel();
+    const auto result = selectedResult();
+    if (!result) {
+        m_response = ResponsePage{};
+        m_response.display = DisplayText::fromPlainText({});
+        notifyChanged({DataMappingChange::Kind::Response});
+        return;
     }
+    ResponseSource source{result->responseBody(), result->responseHeaders(), result->knownBodyIsJson(),
+                          m_prettyResponse};
+    if (source.body.view().size() < kBackgroundResponseFrom) {
+        source.bodyIsJson = result->bodyIsJson();
+        m_response = makeResponsePage(source, kResponseTextLimit);
+        notifyChanged({DataMappingChange::Kind::Response});
+        return;
+    }
+    // Until the page is ready it names the body's size; the choice of Pretty/Raw stays.
+    m_response = responsePagePlaceholder(source);
+    m_response.json = source.bodyIsJson.value_or(false);
+    m_response.pretty = m_response.json && m_prettyResponse;
+    std::weak_ptr<DataMappingViewController*> self = m_self;
+    m_responseWork.start(
+        AppContext::current().sharedDispatcher(),
+        [source = std::move(source)](const std::atomic<bool>&) { return makeResponsePage(source, kResponseTextLimit); },
+        // A run is cancelled as soon as the page is to show something else.
+        [self](ResponsePage page) {
+            if (auto me = self.lock()) {
+                (*me)->m_response = std::move(page);
+                (*me)->notifyChanged({DataMappingChange::Kind::Response});
+            }
+        });
     notifyChanged({DataMappingChange::Kind::Response});
 }
 
@@ -860,7 +848,7 @@ bool DataMappingViewController::viewFieldAction(FieldRow row)
     const FieldRef field = row < m_trees->rowCount() ? m_trees->field(row, FieldSide::Json) : FieldRef();
     if (!field || !(field.isType("String") || field.isType("Number")))
         return false;
-    m_fieldWindow = std::make_unique<FieldWindowController>(field);
+    m_fieldWindow = std::make_unique<FieldWindowController>(field, host());
     host().runFieldWindow(*m_fieldWindow);
     m_fieldWindow.reset();
     return true;

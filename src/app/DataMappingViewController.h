@@ -9,10 +9,12 @@
 
 #include "DataMappingCommands.h"
 #include "FieldWindowController.h"
+#include "ResponsePage.h"
 #include "ViewController.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/FieldTrees.h"
 #include "model/QEApi.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/Notifications.h"
 #include "util/RichText.h"
 
@@ -42,7 +44,7 @@ struct DataMappingChange {
         Selection,  // selectedRow()
         Scroll,     // both trees move to yOffset()
         Page,       // currentTabIndex()
-        Response,   // responseText()
+        Response,   // responseText(), responseDisplay() and the page's Pretty/Raw choice
         Log,        // logText()
         Find,       // the matches of findText(); currentMatch() is to be shown and selected
         Run,        // canStartApi()
@@ -69,6 +71,9 @@ public:
     // The response page shows at most this much of a body (a text view of hundreds of MB
     // would take the window down); the rest is named by its size.
     static constexpr std::size_t kResponseTextLimit = std::size_t{4} << 20;
+    // Bodies from this size on are made ready for the response page off the main thread: the
+    // text of a few MB, laid out and indexed for the view, takes longer than a moment.
+    static constexpr std::size_t kBackgroundResponseFrom = std::size_t{256} << 10;
     static constexpr const char* kUndefined = "Undefined";
 
     explicit DataMappingViewController(UiHost& host);
@@ -120,10 +125,21 @@ public:
     // The button (with a sender: switches) and the segments (0 mapping, else response).
     void tabAction(bool fromSender = true);
     void segmentAction(int segment);
-    const RichText& responseText() const { return m_responseText; }
+    const RichText& responseText() const { return m_response.text; }
+    // The same text made ready for the view; never null.
+    const std::shared_ptr<const DisplayText>& responseDisplay() const { return m_response.display; }
     // The bytes of an image response, shown as the picture after the response text's body
     // heading; empty for every other body.
-    const std::string& responseImage() const { return m_responseImage; }
+    const std::string& responseImage() const { return m_response.image; }
+    // A large body is being made ready; meanwhile the page names its size.
+    bool isPreparingResponse() const;
+    // Pretty/Raw: a JSON body shows laid out with indents (the stored body is never changed) or
+    // exactly as it came. The choice holds for every result until changed; other bodies always
+    // show as they came.
+    bool responseCanBePretty() const { return m_response.json; }
+    bool responseIsPretty() const { return m_response.pretty; }
+    bool prettyResponseChosen() const { return m_prettyResponse; }
+    void setPrettyResponse(bool pretty);
     void reloadResponseString();
     const RichText& logText() const;
     // The view's Run button. The window hands over its own Run command, so that the button is
@@ -201,12 +217,13 @@ private:
     bool m_commandsActive = true;
     std::function<bool()> m_runEnabled;
     std::function<void()> m_run;
-    RichText m_responseText;
-    std::string m_responseImage;
+    ResponsePage m_response;
+    bool m_prettyResponse = true;
     std::string m_findText;
     std::vector<FieldRow> m_matches;
     std::size_t m_matchIndex = 0;
     FieldTreesSearch m_search;
+    BackgroundWork<ResponsePage> m_responseWork;
     std::shared_ptr<DataMappingViewController*> m_self;
     std::unique_ptr<FieldWindowController> m_fieldWindow;
 };

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -13,7 +11,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
@@ -21,10 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextImageFormat>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,6 +28,7 @@
 #include "ElidedLabel.h"
 #include "FieldTreeModel.h"
 #include "Icons.h"
+#include "LongTextView.h"
 
 namespace vantor {
 
@@ -303,11 +299,38 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     m_treesSplitter->installEventFilter(this);
     m_pages->addWidget(m_treesSplitter);
 
-    m_response = new QTextEdit(m_pages);
+    m_responsePage = new QWidget(m_pages);
+    m_responsePage->setObjectName(QStringLiteral("responsePage"));
+    auto* responseLayout = new QVBoxLayout(m_responsePage);
+    responseLayout->setContentsMargins(0, 0, 0, 0);
+    responseLayout->setSpacing(0);
+    auto* formatBar = new QWidget(m_responsePage);
+    formatBar->setObjectName(QStringLiteral("responseFormatBar"));
+    auto* formatLayout = new QHBoxLayout(formatBar);
+    formatLayout->setContentsMargins(8, 2, 8, 2);
+    auto* formats = new QButtonGroup(formatBar);
+    m_prettyButton = new QToolButton(formatBar);
+    m_prettyButton->setObjectName(QStringLiteral("responsePrettyButton"));
+    m_prettyButton->setText(tr("Pretty"));
+    m_prettyButton->setToolTip(tr("JSON laid out with indents; the stored response is unchanged"));
+    m_rawButton = new QToolButton(formatBar);
+    m_rawButton->setObjectName(QStringLiteral("responseRawButton"));
+    m_rawButton->setText(tr("Raw"));
+    m_rawButton->setToolTip(tr("The response exactly as it came"));
+    for (QToolButton* b : {m_prettyButton, m_rawButton}) {
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        formats->addButton(b);
+        formatLayout->addWidget(b);
+    }
+    formatLayout->addStretch(1);
+    connect(m_prettyButton, &QToolButton::clicked, this, [this] { m_controller.setPrettyResponse(true); });
+    connect(m_rawButton, &QToolButton::clicked, this, [this] { m_controller.setPrettyResponse(false); });
+    responseLayout->addWidget(formatBar);
+    m_response = new LongTextView(m_responsePage);
     m_response->setObjectName(QStringLiteral("responseText"));
-    m_response->setReadOnly(true);
-    m_response->setLineWrapMode(QTextEdit::WidgetWidth);
-    m_pages->addWidget(m_response);
+    responseLayout->addWidget(m_response, 1);
+    m_pages->addWidget(m_responsePage);
     layout->addWidget(m_pages, 1);
 
     if (m_log) {
@@ -551,30 +574,30 @@ void DataMappingView::showFindState()
 void DataMappingView::renderResponse()
 {
     m_responseDirty = false;
-    m_response->clear();
-    appendRichText(m_response, m_controller.responseText());
+    showResponseFormat();
+    // Made ready by the controller (off the main thread when large): showing it is cheap.
+    m_response->setDisplayText(m_controller.responseDisplay());
     // An image response is shown as the picture, right after its line under the body heading.
     const std::string& bytes = m_controller.responseImage();
     QImage image;
     if (!bytes.empty() &&
         image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
-        QTextDocument* document = m_response->document();
-        const QUrl name(QStringLiteral("vantor-response://image"));
-        document->addResource(QTextDocument::ImageResource, name, image);
-        QTextCursor cursor = document->find(QStringLiteral("[An image: "));
-        if (!cursor.isNull()) {
-            cursor.movePosition(QTextCursor::EndOfBlock);
-            cursor.insertBlock();
-            QTextImageFormat format;
-            format.setName(name.toString());
-            // Large pictures are shown at most as wide as the page, in proportion.
-            const int width = std::min(image.width(), std::max(200, m_response->viewport()->width() - 40));
-            format.setWidth(width);
-            format.setHeight(static_cast<double>(image.height()) * width / std::max(1, image.width()));
-            cursor.insertImage(format);
-        }
+        const qsizetype at = m_response->indexOf(u"[An image: ");
+        // Large pictures are shown at most as wide as the page, in proportion.
+        if (at >= 0)
+            m_response->insertImageAfter(at, image, std::max(200, m_response->viewport()->width() - 40));
     }
-    m_response->moveCursor(QTextCursor::Start);
+}
+
+void DataMappingView::showResponseFormat()
+{
+    const bool json = m_controller.responseCanBePretty();
+    m_prettyButton->setEnabled(json);
+    m_rawButton->setEnabled(json);
+    // A body that is not JSON shows as it came.
+    const bool pretty = json ? m_controller.responseIsPretty() : false;
+    m_prettyButton->setChecked(pretty);
+    m_rawButton->setChecked(!pretty);
 }
 
 void DataMappingView::renderLog()

@@ -20,6 +20,7 @@ namespace vantor {
 
 class ElidedLabel;
 class FieldTreeModel;
+class LongTextView;
 
 // The type cell of the bean-side tree: where a row can take a Bean it is drawn as a pop-up
 // button whose list is "Undefined" and the project's Beans; a click opens the list.
@@ -87,6 +88,7 @@ private:
     void showBuilding();
     void showFindState();
     void renderResponse();
+    void showResponseFormat();
     void renderLog();
     void treeExpansion(const QModelIndex& index, bool expanded);
     void treeSelection(QTreeView* tree);
@@ -117,7 +119,12 @@ private:
     QSplitter* m_treesSplitter;
     QTreeView* m_jsonTree;
     QTreeView* m_beanTree;
-    QTextEdit* m_response;
+    // The response page: its Pretty/Raw choice over a text view that lays out only the lines
+    // in sight (a body can be megabytes on one line).
+    QWidget* m_responsePage;
+    QToolButton* m_prettyButton;
+    QToolButton* m_rawButton;
+    LongTextView* m_response;
     QTimer m_progressTimer;
     QTimer m_findTimer;
     bool m_applying = false;

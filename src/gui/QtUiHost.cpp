@@ -3,20 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "EditorDialogs.h"
-#include "FieldWindowController.h"
+#include "FieldWindowDialog.h"
 
 namespace vantor {
 
@@ -156,24 +152,7 @@ namespace vantor {
 
 void QtUiHost::runFieldWindow(FieldWindowController& window)
 {
-    QDialog dialog(m_window);
-    dialog.setObjectName(QStringLiteral("fieldWindow"));
-    dialog.setWindowTitle(QString::fromStdString(window.title()));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.resize(520, 360);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* value = new QPlainTextEdit(&dialog);
-    value->setObjectName(QStringLiteral("fieldValueView"));
-    value->setReadOnly(true);
-    QFont font = value->font();
-    font.setPointSizeF(FieldWindowController::kValueFontSize);
-    value->setFont(font);
-    value->setPlainText(QString::fromStdString(window.valueText()));
-    layout->addWidget(value);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.exec();
+    runFieldWindowDialog(m_window, window);
 }
 
 }  // namespace vantor

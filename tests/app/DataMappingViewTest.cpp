@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "DataMappingViewController.h"
 #include "FakeUiHost.h"
+#include "TempDir.h"
+#include "TextDisplay.h"
+#include "json/JsonWriter.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
+#include "util/Format.h"
 
 using namespace vantor;
 
@@ -271,7 +279,7 @@ TEST(DataMappingView, PagesResponseAndValueWindow)
     EXPECT_EQ(runs[0].text, "\nResponse Body:\n\n");
     EXPECT_TRUE(runs[0].bold);
     EXPECT_EQ(runs[0].fontSize, 17);
-    EXPECT_EQ(runs[1].text, kBody);
+    EXPECT_EQ(runs[1].text, prettyJsonText(kBody, 1000).text);
     EXPECT_EQ(runs[1].color, (RgbColor{0, 0, 255}));
     EXPECT_EQ(runs[2].text, "\n\nResponse Headers:\n\n");
     EXPECT_EQ(runs[3].text, "Content-Type:  application/json\n");
@@ -433,4 +441,129 @@ TEST(DataMappingView, ARenamedBeanClassShowsAtOnce)
     EXPECT_EQ(type(), "LineItem");
     EXPECT_TRUE(m.view.showsChooser(element()));
     EXPECT_EQ(m.project->beanForMappingKey("shop/_root_/items"), item);
+}
+
+// The value window shows the start of a huge value with its size, and saves the whole of it.
+TEST(DataMappingView, TheValueWindowShowsTheStartOfAHugeValueAndSavesAllOfIt)
+{
+    // Written with escapes; the value is the decoded text.
+    std::string value, decoded;
+    for (int i = 0; value.size() < 3'000'000; ++i) {
+        value += "line " + std::to_string(i) + "\\n\\u00e9";
+        decoded += "line " + std::to_string(i) + "\n\xC3\xA9";
+    }
+    MappingView m(R"({"big":")" + value + R"(","small":"s"})");
+    test::TempDir dir;
+    const std::string saved = dir.file("big.txt");
+    int shown = 0;
+    m.host.fieldWindowScript = [&](FieldWindowController& window) {
+        ++shown;
+        if (window.title() == "small") {
+            EXPECT_TRUE(window.showsAll());
+            EXPECT_EQ(window.shownText(), "s");
+            EXPECT_EQ(window.sizeNote(), "");
+            return;
+        }
+        EXPECT_FALSE(window.showsAll());
+        EXPECT_EQ(window.valueSize(), decoded.size());
+        EXPECT_LE(window.shownText().size(), FieldWindowController::kShownLimit);
+        EXPECT_GE(window.shownText().size(), FieldWindowController::kShownLimit - 1);
+        EXPECT_EQ(decoded.compare(0, window.shownText().size(), window.shownText()), 0);
+        EXPECT_EQ(window.sizeNote(),
+                  format("The value is %@; the first %@ are shown here. Save to File... writes all of it.",
+                         byteSizeText(decoded.size()), byteSizeText(window.shownText().size())));
+        // Save to File...: cancelled, refused by the file system, done.
+        EXPECT_FALSE(window.saveValue());
+        EXPECT_TRUE(m.host.alerts.empty());
+        const std::string nowhere = dir.file("no/such/folder/big.txt");
+        m.host.fileAnswers = {nowhere, saved};
+        EXPECT_FALSE(window.saveValue());
+        ASSERT_EQ(m.host.alerts.size(), 1u);
+        EXPECT_EQ(m.host.alerts[0].message, format("The value could not be saved to %@.", nowhere));
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_TRUE(window.saveValue());
+    };
+    EXPECT_TRUE(m.view.viewFieldAction(m.row("big")));
+    EXPECT_TRUE(m.view.viewFieldAction(m.row("small")));
+    EXPECT_EQ(shown, 2);
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), decoded);
+    // The tree's cell shows the start of the value too.
+    const MappingCell cell = m.view.cell(m.row("big"), FieldSide::Json, MappingColumn::Value);
+    EXPECT_EQ(cell.text, std::string(utf8Prefix(decoded, 2000)) + "…");
+}
+
+// JSON shows laid out with two-space indents, the raw text one choice away; the stored body is
+// never touched. A large body is made ready off the main thread, and only its start is laid out.
+TEST(DataMappingView, TheResponsePageLaysJsonOutAndKeepsTheRawText)
+{
+    const std::string body = R"({"a":[1,2.50,{"s":"x,y:[z]\\\"q"}],"e":[],"n":null})";
+    MappingView m(body);
+    const auto result = m.api->selectedResult();
+    const auto bodyText = [&] { return m.view.responseText().runs().at(1).text; };
+    EXPECT_TRUE(m.view.responseCanBePretty());
+    EXPECT_TRUE(m.view.responseIsPretty());
+    EXPECT_EQ(bodyText(),
+              "{\n"
+              "  \"a\": [\n"
+              "    1,\n"
+              "    2.50,\n"
+              "    {\n"
+              "      \"s\": \"x,y:[z]\\\\\\\"q\"\n"
+              "    }\n"
+              "  ],\n"
+              "  \"e\": [],\n"
+              "  \"n\": null\n"
+              "}");
+    m.changes.clear();
+    m.view.setPrettyResponse(false);
+    EXPECT_EQ(m.changes, std::vector<DataMappingChange::Kind>{DataMappingChange::Kind::Response});
+    EXPECT_FALSE(m.view.responseIsPretty());
+    EXPECT_TRUE(m.view.responseCanBePretty());
+    EXPECT_EQ(bodyText(), body);
+    m.view.setPrettyResponse(true);
+    EXPECT_TRUE(bodyText().starts_with("{\n  \"a\": [\n"));
+    EXPECT_EQ(result->responseJsonString(), body);
+
+    // A body that is no JSON shows as it came whatever the choice.
+    auto plain = m.addResult("{not: json}");
+    m.pickResult(plain);
+    EXPECT_FALSE(m.view.responseCanBePretty());
+    EXPECT_FALSE(m.view.responseIsPretty());
+    EXPECT_EQ(bodyText(), "{not: json}");
+
+    // A large body: its size shows until it is ready; beyond the page's limit only the start
+    // is laid out.
+    std::string large = "[";
+    for (int i = 0; large.size() < DataMappingViewController::kResponseTextLimit + 1000; ++i)
+        large += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
+    large += "]";
+    auto big = m.addResult(large);
+    m.api->switchResult(big);
+    m.ctx.notifications().post(ApiResultSelectionChangedNotification{m.api, std::nullopt, std::nullopt});
+    EXPECT_TRUE(m.view.isPreparingResponse());
+    EXPECT_EQ(bodyText(), format("[Getting %@ ready to show...]", byteSizeText(large.size())));
+    m.settle();
+    EXPECT_FALSE(m.view.isPreparingResponse());
+    EXPECT_TRUE(m.view.responseIsPretty());
+    const std::string shown = bodyText();
+    EXPECT_TRUE(shown.starts_with("[\n  {\n    \"id\": 0\n  },\n  {\n    \"id\": 1\n  },")) << shown.substr(0, 100);
+    const std::string note =
+        format("\n\n[The response is %@; its start is shown here. The mapping page shows all of it.]",
+               byteSizeText(large.size()));
+    ASSERT_GT(shown.size(), note.size());
+    EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+    EXPECT_LE(shown.size() - note.size(), DataMappingViewController::kResponseTextLimit);
+    EXPECT_EQ(m.view.responseDisplay()->text.size(), [&] {
+        std::u16string all;
+        appendUtf16(all, m.view.responseText().plainText());
+        return all.size();
+    }());
+    EXPECT_EQ(big->responseJsonString(), large);
+    // A page that is to show something else no longer takes what the worker made.
+    m.view.setPrettyResponse(false);
+    m.pickResult(plain);
+    EXPECT_EQ(bodyText(), "{not: json}");
 }

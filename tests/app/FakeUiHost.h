@@ -51,11 +51,15 @@ public:
     std::function<void(HeaderEditorWindowController&)> headerEditorScript;
     std::function<void(PropertyWindowController&)> propertyEditorScript;
     int editorsRun = 0;
-    // The value windows shown: title and value.
+    // The value windows shown: title and value (what the window shows of it); what the user
+    // does in the next one.
     std::vector<std::pair<std::string, std::string>> fieldWindows;
+    std::function<void(FieldWindowController&)> fieldWindowScript;
     void runFieldWindow(FieldWindowController& window) override
     {
-        fieldWindows.emplace_back(window.title(), window.valueText());
+        fieldWindows.emplace_back(window.title(), window.shownText());
+        if (fieldWindowScript)
+            fieldWindowScript(window);
     }
 
     void runParamEditor(ParamEditController& editor) override { run(editor, paramEditorScript); }

@@ -5,20 +5,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <filesystem>
+#include <fstream>
 
 #include "DataMappingView.h"
 #include "FieldTreeModel.h"
 #include "GuiTestSupport.h"
+#include "LongTextView.h"
 #include "MainWindow.h"
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
 #include "QtDispatcher.h"
+#include "TempDir.h"
+#include "TestHttpServer.h"
 #include "mapping/ApiFieldTrees.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
@@ -83,6 +88,16 @@ struct MappingGui {
                    controller().trees()->revision() == ApiFieldTrees::of(*controller().api()).revision();
         }));
         QTest::qWait(1);
+    }
+    // A new result with `body`, picked as the Api view picks it.
+    std::shared_ptr<QEApiResult> showBody(const std::string& body)
+    {
+        auto result = api->defaultApiResult();
+        result->setResponseJsonString(body);
+        api->insertResults({result});
+        api->switchResult(result);
+        ctx.notifications().post(ApiResultSelectionChangedNotification{api, std::nullopt, std::nullopt});
+        return result;
     }
     // Clicks the JSON tree's row of `row`, opening its parents first.
     void clickJsonRow(FieldRow row)
@@ -271,11 +286,192 @@ TEST(DataMappingViewGui, FindPagesAndTheValueWindow)
 
     // The response page shows the body and the headers.
     QTest::mouseClick(child<QToolButton>(*g.window, "responseSegment"), Qt::LeftButton);
-    auto* response = child<QTextEdit>(*g.window, "responseText");
+    auto* response = child<LongTextView>(*g.window, "responseText");
     EXPECT_TRUE(response->isVisible());
-    EXPECT_TRUE(response->toPlainText().contains(QStringLiteral("Response Body:")));
-    EXPECT_TRUE(
-        response->toPlainText().contains(QString::fromStdString(g.api->selectedResult()->responseJsonString())));
+    EXPECT_TRUE(response->text().contains(QStringLiteral("Response Body:")));
+    EXPECT_TRUE(response->text().contains(QStringLiteral("\"email\": \"ada@example.com\"")));
+    EXPECT_TRUE(response->text().contains(QStringLiteral("Response Headers:")));
     QTest::mouseClick(child<QToolButton>(*g.window, "mappingSegment"), Qt::LeftButton);
     EXPECT_TRUE(g.view->jsonTree()->isVisible());
+}
+
+// A double click on a string row of 100 MB shows the start of the value at once, names its
+// size and saves all of it.
+TEST(DataMappingViewGui, AHugeStringValueOpensAtOnceAndSavesWhole)
+{
+    MappingGui g;
+    constexpr std::size_t kSize = 100'000'000;
+    {
+        std::string body;
+        body.reserve(kSize + 40);
+        body += R"({"big":")";
+        // Escapes along the way: the saved value is the decoded one.
+        for (std::size_t i = 0; i < kSize / 100; ++i)
+            body.append(99, 'v').append("\\n");
+        body += R"(","small":1})";
+        g.showBody(body);
+    }
+    g.settle();
+    g.clickJsonRow(g.rowNamed("big"));
+    QTest::qWait(50);
+    TempDir dir;
+    const std::string saved = (dir.path() / "big.txt").string();
+    g.host.fileAnswers.push_back(saved);
+    qint64 longest = -1;
+    QString shown, size;
+    EventLoopPauses pauses;
+    g.host.fieldWindowScripts.push_back([&](QDialog& dialog) {
+        QTest::qWait(300);
+        longest = pauses.longestMs();
+        shown = child<LongTextView>(dialog, "fieldValueView")->text();
+        size = child<QLabel>(dialog, "fieldValueSize")->text();
+        auto* save = child<QPushButton>(dialog, "fieldValueSaveButton");
+        EXPECT_EQ(save->text(), QStringLiteral("Save to File..."));
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    const QRect rect = g.view->jsonTree()->visualRect(g.view->jsonModel()->indexOfRow(g.rowNamed("big")));
+    QTest::mouseDClick(g.view->jsonTree()->viewport(), Qt::LeftButton, {}, rect.center());
+    RecordProperty("longestPauseMs", static_cast<int>(longest));
+    EXPECT_GE(longest, 0);
+    EXPECT_LT(longest, 200);
+    const QString line = QString(99, QLatin1Char('v')) + QLatin1Char('\n');
+    EXPECT_TRUE(shown.startsWith(line + line));
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(FieldWindowController::kShownLimit));
+    EXPECT_EQ(size.toStdString(), "The value is 100.0 MB; the first " +
+                                      byteSizeText(FieldWindowController::kShownLimit) +
+                                      " are shown here. Save to File... writes all of it.");
+    // The file holds the whole value, decoded.
+    ASSERT_EQ(std::filesystem::file_size(saved), kSize);
+    std::ifstream in(saved, std::ios::binary);
+    std::string head(300, '\0');
+    in.read(head.data(), 300);
+    EXPECT_EQ(head, (std::string(99, 'v') + "\n" + std::string(99, 'v') + "\n" + std::string(99, 'v') + "\n"));
+    in.seekg(-100, std::ios::end);
+    std::string tail(100, '\0');
+    in.read(tail.data(), 100);
+    EXPECT_EQ(tail, std::string(99, 'v') + "\n");
+}
+
+// A body of a megabyte on one line with nowhere to wrap shows on the response page at once:
+// whether it opens the page by itself (it is no JSON) or the user opens it (a JSON string of
+// that size on its line, laid out).
+TEST(DataMappingViewGui, AMegabyteOnOneLineShowsWithoutAPause)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool opensByItself;
+    };
+    const std::string line(std::size_t{1} << 20, 'x');
+    const Case cases[] = {
+        {"not JSON", line, true},
+        {"a JSON string", "[\"" + line + "\"]", false},
+    };
+    MappingGui g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.controller().segmentAction(0);
+        QTest::qWait(20);
+        EventLoopPauses pauses;
+        g.showBody(c.body);
+        g.settle();
+        if (!c.opensByItself)
+            QTest::mouseClick(child<QToolButton>(*g.window, "responseSegment"), Qt::LeftButton);
+        auto* page = child<LongTextView>(*g.window, "responseText");
+        ASSERT_TRUE(waitFor([&] { return page->isVisible() && page->indexOf(u"xxxxxxxxxx") >= 0; }));
+        // Reading on: to the end, and a narrower window.
+        QTest::qWait(50);
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_End);
+        g.window->resize(1100, 700);
+        QTest::qWait(200);
+        const qint64 longest = pauses.longestMs();
+        RecordProperty(c.opensByItself ? "longestPauseMsNotJson" : "longestPauseMsJsonString",
+                       static_cast<int>(longest));
+        EXPECT_LT(longest, 200);
+        EXPECT_TRUE(page->text().contains(QString::fromStdString(line)));
+        // The line is cut into pieces the view lays out one by one.
+        EXPECT_GT(page->lineCount(), 1000);
+        g.window->resize(1400, 860);
+    }
+}
+
+// A run whose body fails to parse (200 KB of "[") switches to the response page by itself,
+// right after Ctrl+R; the window answers all along.
+TEST(DataMappingViewGui, ABodyThatFailsToParseAfterARunShowsWithoutAPause)
+{
+    TestHttpServer server;
+    const std::string body(200'000, '[');
+    server.Get("/brackets",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
+    MappingGui g;
+    std::string base = server.url("/");
+    base.pop_back();
+    g.project()->setBaseUrl(base);
+    g.api->setUrl("${PROJECT_BASEURL}/brackets");
+    g.api->setPath("");
+    g.settle();
+    EXPECT_EQ(g.controller().currentTabIndex(), DataMappingViewController::kMappingPage);
+    g.window->projectPanel()->tree()->setFocus();
+    EventLoopPauses pauses;
+    QTest::keyClick(g.window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return g.api->status() != QEApi::kRunning; }));
+    auto* page = child<LongTextView>(*g.window, "responseText");
+    ASSERT_TRUE(waitFor([&] { return page->isVisible() && page->indexOf(u"[[[[[[[[") >= 0; }));
+    QTest::qWait(300);
+    const qint64 longest = pauses.longestMs();
+    RecordProperty("longestPauseMs", static_cast<int>(longest));
+    EXPECT_LT(longest, 200);
+    EXPECT_EQ(g.controller().currentTabIndex(), DataMappingViewController::kResponsePage);
+    EXPECT_TRUE(page->text().contains(QString::fromStdString(body)));
+    // Not JSON: shown as it came, with nothing to choose.
+    EXPECT_FALSE(child<QToolButton>(*g.window, "responsePrettyButton")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*g.window, "responseRawButton")->isChecked());
+}
+
+// The response page lays JSON out with indents and shows it as it came one click away; the
+// stored body stays as it came either way.
+TEST(DataMappingViewGui, PrettyAndRawResponse)
+{
+    MappingGui g;
+    const std::string body = R"({"id":7,"tags":["a","b"],"empty":{},"price":1.50,"text":"a,b:{c}"})";
+    const auto result = g.showBody(body);
+    g.settle();
+    QTest::mouseClick(child<QToolButton>(*g.window, "responseSegment"), Qt::LeftButton);
+    auto* page = child<LongTextView>(*g.window, "responseText");
+    auto* pretty = child<QToolButton>(*g.window, "responsePrettyButton");
+    auto* raw = child<QToolButton>(*g.window, "responseRawButton");
+    ASSERT_TRUE(page->isVisible());
+    const QString laidOut = QStringLiteral(
+        "{\n"
+        "  \"id\": 7,\n"
+        "  \"tags\": [\n"
+        "    \"a\",\n"
+        "    \"b\"\n"
+        "  ],\n"
+        "  \"empty\": {},\n"
+        "  \"price\": 1.50,\n"
+        "  \"text\": \"a,b:{c}\"\n"
+        "}");
+    EXPECT_TRUE(pretty->isEnabled());
+    EXPECT_TRUE(pretty->isChecked());
+    EXPECT_TRUE(page->text().contains(laidOut)) << page->text().toStdString();
+
+    QTest::mouseClick(raw, Qt::LeftButton);
+    EXPECT_TRUE(raw->isChecked());
+    EXPECT_FALSE(page->text().contains(laidOut));
+    EXPECT_TRUE(page->text().contains(QString::fromStdString(body)));
+    // The choice holds for the next result too.
+    const std::string other = R"([1,2])";
+    g.showBody(other);
+    g.settle();
+    EXPECT_TRUE(raw->isChecked());
+    EXPECT_TRUE(page->text().contains(QString::fromStdString(other)));
+
+    g.api->switchResult(result);
+    g.ctx.notifications().post(ApiResultSelectionChangedNotification{g.api, std::nullopt, std::nullopt});
+    g.settle();
+    QTest::mouseClick(pretty, Qt::LeftButton);
+    EXPECT_TRUE(page->text().contains(laidOut));
+    EXPECT_EQ(result->responseJsonString(), body);
 }

@@ -6,8 +6,10 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "EditorDialogs.h"
-#include "FieldWindowController.h"
+#include "FieldWindowDialog.h"
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
 #include "UiHost.h"
@@ -77,11 +79,19 @@ public:
     {
         runPropertyEditorDialog(m_window, editor, nextScript());
     }
-    // The value windows that were asked for: title and value.
+    // The value windows that were asked for: title and value. Each runs for real, with the
+    // next script of fieldWindowScripts (none left: closed as soon as it shows).
     std::vector<std::pair<std::string, std::string>> fieldWindows;
+    std::deque<std::function<void(QDialog&)>> fieldWindowScripts;
     void runFieldWindow(FieldWindowController& window) override
     {
-        fieldWindows.emplace_back(window.title(), window.valueText());
+        fieldWindows.emplace_back(window.title(), window.shownText());
+        std::function<void(QDialog&)> script = [](QDialog&) {};
+        if (!fieldWindowScripts.empty()) {
+            script = std::move(fieldWindowScripts.front());
+            fieldWindowScripts.pop_front();
+        }
+        runFieldWindowDialog(m_window, window, script);
     }
 
 private:
@@ -152,5 +162,37 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
     }
     return true;
 }
+
+// The longest stretch in which the event loop did not turn, measured by a timer of 10 ms from
+// construction on: what the user sees as a window that hangs. A bound on it is a bound on
+// behaviour (the window answers), not a speed target.
+class EventLoopPauses {
+public:
+    EventLoopPauses()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_clock.start();
+        m_timer.start(10);
+    }
+    // The longest pause so far, in milliseconds, counting the one still going on.
+    qint64 longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 }  // namespace vantor::test

@@ -7,13 +7,11 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 
 #include "GuiTestSupport.h"
+#include "LongTextView.h"
 #include "MainWindow.h"
 #include "ProjectPanelView.h"
 #include "ProjectTreeModel.h"
@@ -167,14 +165,13 @@ TEST(MainWindowFlow, ErrorStatusesAndImagesLookLikeWhatTheyAre)
     ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning; }));
     EXPECT_EQ(model->indexOf(api).data(ProjectTreeModel::StatusRole).toString(), "icon_notjson");
     QTest::mouseClick(child<QToolButton>(window, "responseSegment"), Qt::LeftButton);
-    auto* page = child<QTextEdit>(window, "responseText");
-    EXPECT_NE(page->toPlainText().indexOf(QString("[An image: image/png, %1 bytes]").arg(png.size())), -1)
-        << page->toPlainText().left(300).toStdString();
-    const QVariant shown = page->document()->resource(QTextDocument::ImageResource, QUrl("vantor-response://image"));
-    ASSERT_TRUE(shown.isValid());
-    EXPECT_EQ(shown.value<QImage>().size(), QSize(24, 12));
+    auto* page = child<LongTextView>(window, "responseText");
+    EXPECT_NE(page->text().indexOf(QString("[An image: image/png, %1 bytes]").arg(png.size())), -1)
+        << page->text().left(300).toStdString();
+    ASSERT_EQ(page->imageCount(), 1);
+    EXPECT_EQ(page->imageSize(0), QSize(24, 12));
     // No byte of the picture is printed as text.
-    EXPECT_EQ(page->toPlainText().indexOf("PNG"), -1);
+    EXPECT_EQ(page->text().indexOf("PNG"), -1);
     g.host.alertAnswers = {1};  // Don't save
     window.close();
 }

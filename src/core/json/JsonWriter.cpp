@@ -407,6 +407,111 @@ std::string toPrettyJson(const JsonValue& value)
     }
 }
 
+PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit)
+{
+    PrettyJsonStart out;
+    std::string& text = out.text;
+    text.reserve(std::min(limit, json.size() + json.size() / 2) + 1);
+    const char* p = json.data();
+    const char* const end = p + json.size();
+    std::size_t depth = 0;
+    auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    auto skipSpace = [&](const char* q) {
+        while (q < end && isSpace(*q))
+            ++q;
+        return q;
+    };
+    // Appends no more than one byte past the limit: enough to know the text goes on.
+    auto append = [&](const char* from, std::size_t n) {
+        const std::size_t room = limit + 1 - std::min(limit + 1, text.size());
+        text.append(from, std::min(n, room));
+    };
+    auto newline = [&] {
+        append("\n", 1);
+        for (std::size_t i = 0; i < depth && text.size() <= limit; ++i)
+            append("  ", 2);
+    };
+    while ((p = skipSpace(p)) < end && text.size() <= limit) {
+        const char c = *p;
+        switch (c) {
+            case '{':
+            case '[': {
+                // An empty object or array stays on its line.
+                const char* next = skipSpace(p + 1);
+                if (next < end && (*next == '}' || *next == ']')) {
+                    append(p, 1);
+                    append(next, 1);
+                    p = next + 1;
+                    break;
+                }
+                append(p++, 1);
+                ++depth;
+                newline();
+                break;
+            }
+            case '}':
+            case ']':
+                depth -= depth > 0 ? 1 : 0;
+                newline();
+                append(p++, 1);
+                break;
+            case ',':
+                append(p++, 1);
+                newline();
+                break;
+            case ':':
+                append(": ", 2);
+                ++p;
+                break;
+            case '"': {
+                // To the closing quote (one with an even number of backslashes before it), looking
+                // no further than the text still to be shown.
+                const char* from = p;
+                const char* q = p + 1;
+                for (;;) {
+                    const std::size_t room = limit + 2 - std::min(limit + 1, text.size());
+                    const char* window = std::min(end, from + room);
+                    const void* at = q < window ? std::memchr(q, '"', static_cast<std::size_t>(window - q)) : nullptr;
+                    if (!at) {
+                        q = window;
+                        break;
+                    }
+                    q = static_cast<const char*>(at);
+                    std::size_t slashes = 0;
+                    for (const char* b = q - 1; b > from && *b == '\\'; --b)
+                        ++slashes;
+                    ++q;
+                    if (slashes % 2 == 0)
+                        break;
+                }
+                append(from, static_cast<std::size_t>(q - from));
+                p = q;
+                break;
+            }
+            default: {
+                // A number, true, false or null: up to the next punctuation or space.
+                const char* from = p;
+                while (p < end && !isSpace(*p) && *p != ',' && *p != ':' && *p != ']' && *p != '}' && *p != '[' &&
+                       *p != '{' && *p != '"')
+                    ++p;
+                if (p == from)  // nothing a value starts with: keep it and go on
+                    ++p;
+                append(from, static_cast<std::size_t>(p - from));
+                break;
+            }
+        }
+    }
+    out.complete = skipSpace(p) == end && text.size() <= limit;
+    if (text.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+        out.complete = false;
+    }
+    return out;
+}
+
 struct PrettyJsonWriter::Impl {
     explicit Impl(JsonSink& sink) : os(sink), w(os) {}
     ChunkStream os;

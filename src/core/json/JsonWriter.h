@@ -32,6 +32,18 @@ bool writeJson(const JsonValue& value, JsonSink& sink);
 // memory runs out.
 std::string toPrettyJson(const JsonValue& value);
 
+// The JSON text `json` laid out as toPrettyJson lays out its value, but with every string and
+// number exactly as written: the text as it came, made readable. At most `limit` bytes of it (cut
+// at a character boundary), and no more work than that takes, so the start of a text of any
+// size comes at once; `complete` when it is all there. Meant for text that passed
+// isJsonDocument; other text is laid out token by token as well as it goes, never read past
+// its end.
+struct PrettyJsonStart {
+    std::string text;
+    bool complete = true;
+};
+PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit);
+
 // Indented text exactly as toPrettyJson gives it, written value by value into a sink in chunks
 // of up to 64 KiB: for output too large to be held as one value first. The calls must form one
 // well-formed value (a key before each member value).

@@ -1,6 +1,7 @@
 #include "mapping/FieldTrees.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -29,22 +30,68 @@ unsigned hex4(const char* p)
     return static_cast<unsigned>(hexDigit(p[0]) << 12 | hexDigit(p[1]) << 8 | hexDigit(p[2]) << 4 | hexDigit(p[3]));
 }
 
-void appendUtf8(std::string& out, unsigned cp)
+// Writes the UTF-8 form of `cp` into `out` (room for four bytes); gives its length.
+std::size_t encodeUtf8(unsigned cp, char* out)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Decodes the escape whose backslash is at `p` into `out` (room for four bytes); moves `p`
+// past it and gives the length of what it stands for.
+std::size_t decodeEscape(const char*& p, char* out)
+{
+    const char e = p[1];
+    p += 2;
+    switch (e) {
+        case 'b':
+            *out = '\b';
+            return 1;
+        case 'f':
+            *out = '\f';
+            return 1;
+        case 'n':
+            *out = '\n';
+            return 1;
+        case 'r':
+            *out = '\r';
+            return 1;
+        case 't':
+            *out = '\t';
+            return 1;
+        case 'u': {
+            unsigned cp = hex4(p);
+            p += 4;
+            if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u') {
+                const unsigned low = hex4(p + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    p += 6;
+                }
+            }
+            return encodeUtf8(cp, out);
+        }
+        default:  // '"', '\\', '/'
+            *out = e;
+            return 1;
     }
 }
 
@@ -65,42 +112,58 @@ void appendJsonString(std::string& out, const char* p)
             continue;
         }
         out.append(run, static_cast<std::size_t>(p - run));
-        const char e = p[1];
-        p += 2;
-        switch (e) {
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                unsigned cp = hex4(p);
-                p += 4;
-                if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u') {
-                    const unsigned low = hex4(p + 2);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                        p += 6;
-                    }
-                }
-                appendUtf8(out, cp);
-                break;
-            }
-            default:  // '"', '\\', '/'
-                out.push_back(e);
-                break;
-        }
+        char decoded[4];
+        out.append(decoded, decodeEscape(p, decoded));
         run = p;
+    }
+}
+
+// The text of the string whose opening quote is at `p`, handed to `piece` in pieces (runs
+// without escapes as views into the body, each escape decoded) until it returns false; `end`
+// is the end of the body. Runs are found with memchr, so a string of 100 MB is walked in a few
+// milliseconds; the closing quote is looked for a window at a time, so that reading the start
+// of such a string costs no more than that start. Gives whether the whole string went out.
+template <class Piece>
+bool forEachJsonStringPiece(const char* p, const char* end, Piece&& piece)
+{
+    constexpr std::ptrdiff_t kWindow = std::ptrdiff_t{64} << 10;
+    ++p;
+    auto find = [](const char* from, char c, const char* to) {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(to - from));
+        return at ? static_cast<const char*>(at) : nullptr;
+    };
+    // The next quote ahead once found (one that turns out to be escaped is passed and the search
+    // goes on); until then, how far there is none.
+    const char* quote = nullptr;
+    const char* clear = p;
+    for (;;) {
+        if (quote && quote < p) {
+            quote = nullptr;
+            clear = p;
+        }
+        if (!quote && clear <= p) {
+            const char* to = end - p > kWindow ? p + kWindow : end;
+            quote = find(p, '"', to);
+            clear = quote ? quote : to;
+        }
+        const char* stop = quote ? quote : clear;
+        const char* slash = find(p, '\\', stop);
+        if (!slash) {
+            if (stop > p && !piece(std::string_view(p, static_cast<std::size_t>(stop - p))))
+                return false;
+            // At the end of the body without a quote: never in a checked body; stop all the same.
+            if (quote || stop == end)
+                return true;
+            p = stop;
+            continue;
+        }
+        if (slash > p && !piece(std::string_view(p, static_cast<std::size_t>(slash - p))))
+            return false;
+        p = slash;
+        char decoded[4];
+        const std::size_t n = decodeEscape(p, decoded);
+        if (!piece(std::string_view(decoded, n)))
+            return false;
     }
 }
 
@@ -453,6 +516,83 @@ FieldText FieldTrees::fieldValue(FieldRow row, FieldSide side) const
     if (out.empty() && ((src & kTemplate) || m_nodeType[src] == kObject || m_nodeType[src] == kArray))
         return {};
     return FieldText(std::move(out));
+}
+
+FieldTrees::ValueStart FieldTrees::fieldValueStart(FieldRow row, FieldSide side, std::size_t limit) const
+{
+    ValueStart start;
+    const std::uint32_t src = source(row, side);
+    if (src == kAbsent || src == kPlaceholder || (src & kTemplate))
+        return start;
+    if (m_nodeType[src] != kString) {
+        appendJsonValue(src, start.text);
+    } else {
+        const char* token = m_body.str().data() + m_nodes[src].token;
+        const char* end = m_body.str().data() + m_body.str().size();
+        // One byte past the limit tells a value of exactly `limit` bytes from a longer one.
+        start.complete = forEachJsonStringPiece(token, end, [&](std::string_view piece) {
+            const std::size_t room = limit + 1 - start.text.size();
+            start.text.append(piece.substr(0, room));
+            return piece.size() < room;
+        });
+    }
+    if (start.text.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(start.text[cut]) & 0xC0) == 0x80)
+            --cut;
+        start.text.resize(cut);
+        start.complete = false;
+    }
+    return start;
+}
+
+std::size_t FieldTrees::fieldValueSize(FieldRow row, FieldSide side) const
+{
+    const std::uint32_t src = source(row, side);
+    if (src == kAbsent || src == kPlaceholder || (src & kTemplate))
+        return 0;
+    if (m_nodeType[src] != kString) {
+        std::string value;
+        appendJsonValue(src, value);
+        return value.size();
+    }
+    std::size_t size = 0;
+    forEachJsonStringPiece(m_body.str().data() + m_nodes[src].token, m_body.str().data() + m_body.str().size(),
+                           [&size](std::string_view piece) {
+                               size += piece.size();
+                               return true;
+                           });
+    return size;
+}
+
+bool FieldTrees::writeFieldValue(FieldRow row, FieldSide side, const std::function<bool(std::string_view)>& sink) const
+{
+    const std::uint32_t src = source(row, side);
+    if (src == kAbsent || src == kPlaceholder || (src & kTemplate))
+        return true;
+    if (m_nodeType[src] != kString) {
+        std::string value;
+        appendJsonValue(src, value);
+        return value.empty() || sink(value);
+    }
+    // Escapes come out a few bytes at a time: they are gathered, long runs go out as they are.
+    constexpr std::size_t kChunk = std::size_t{64} << 10;
+    std::string pending;
+    const bool whole = forEachJsonStringPiece(m_body.str().data() + m_nodes[src].token,
+                                              m_body.str().data() + m_body.str().size(), [&](std::string_view piece) {
+                                                  if (pending.size() + piece.size() <= kChunk) {
+                                                      pending.append(piece);
+                                                      return true;
+                                                  }
+                                                  if (!pending.empty() && !sink(pending))
+                                                      return false;
+                                                  pending.clear();
+                                                  if (piece.size() >= kChunk)
+                                                      return sink(piece);
+                                                  pending.append(piece);
+                                                  return true;
+                                              });
+    return whole && (pending.empty() || sink(pending));
 }
 
 FieldText FieldTrees::mappingKey(FieldRow row, FieldSide side) const

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -183,6 +184,18 @@ public:
     FieldText fieldTypeText(FieldRow row, FieldSide side) const;
     FieldText fieldName(FieldRow row, FieldSide side) const;
     FieldText fieldValue(FieldRow row, FieldSide side) const;
+    // The start of a value of any length, read no further than it goes: at most `limit` bytes,
+    // cut at a character boundary; `complete` when that is all of it.
+    struct ValueStart {
+        std::string text;
+        bool complete = true;
+    };
+    ValueStart fieldValueStart(FieldRow row, FieldSide side, std::size_t limit) const;
+    // The length of the value in bytes, without making it.
+    std::size_t fieldValueSize(FieldRow row, FieldSide side) const;
+    // Hands the value to `sink` in pieces of up to 64 KiB or more, without making it whole; false
+    // as soon as the sink refuses a piece.
+    bool writeFieldValue(FieldRow row, FieldSide side, const std::function<bool(std::string_view)>& sink) const;
     FieldText mappingKey(FieldRow row, FieldSide side) const;
     FieldText parentMappingKey(FieldRow row, FieldSide side) const;
     FieldText beanName(FieldRow row, FieldSide side) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "model/QEObject.h"
 #include "util/SharedText.h"
 
@@ -42,6 +44,9 @@ public:
     int responseStatusCode() const;
     // Whether the stored body is a JSON document (an object or an array), checked once.
     bool bodyIsJson() const;
+    // The same when it has been checked already (a run checks it), without checking it here:
+    // for callers that check a large body elsewhere.
+    std::optional<bool> knownBodyIsJson() const { return m_bodyIsJson; }
 
     void setResponseJsonString(std::string v)
     {

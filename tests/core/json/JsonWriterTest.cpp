@@ -143,6 +143,49 @@ TEST(JsonWriter, StreamsInChunksAndStopsWhenTheSinkFails)
     EXPECT_EQ(small.joined(), "{}");
 }
 
+// The layout of a JSON text is that of toPrettyJson, with strings and numbers as written.
+TEST(JsonWriter, PrettyTextOfAJsonTextLaysItOutAsItCame)
+{
+    AppContext ctx;
+    for (const char* text : {R"({"a":[1,"x"],"b":{},"c":{"d":null},"e":[]})", R"([[],[[]],{"k":{"l":[true,false]}}])",
+                             " \n{ \"sp ace\" : [ 1 , 2 ] ,\t\"q\":\"a,b:{c}[d]\" }\r\n", "[\"\\\\\",\"\\\"]\"]"}) {
+        auto doc = parseJson(std::string(text));
+        ASSERT_TRUE(doc) << text;
+        const PrettyJsonStart pretty = prettyJsonText(text, 1 << 20);
+        EXPECT_EQ(pretty.text, toPrettyJson(*doc)) << text;
+        EXPECT_TRUE(pretty.complete) << text;
+    }
+    // Escapes and number texts stay exactly as they came.
+    EXPECT_EQ(prettyJsonText(R"({"s":"\u00e9\/","n":1.0E+2})", 100).text,
+              "{\n  \"s\": \"\\u00e9\\/\",\n  \"n\": 1.0E+2\n}");
+}
+
+// Only as much of a text is laid out as is asked for, however long the text or its strings.
+TEST(JsonWriter, PrettyTextStopsAtItsLimit)
+{
+    const std::string longString = "[\"" + std::string(1 << 20, 'v') + "\",1]";
+    const std::string manyItems = [] {
+        std::string t = "[";
+        for (int i = 0; i < 100000; ++i)
+            t += (i ? ",\"\xC3\xA9\"" : "\"\xC3\xA9\"");
+        return t + "]";
+    }();
+    for (const std::string* text : {&longString, &manyItems}) {
+        const std::string whole = prettyJsonText(*text, std::size_t{1} << 30).text;
+        for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{4096}}) {
+            const PrettyJsonStart start = prettyJsonText(*text, limit);
+            EXPECT_FALSE(start.complete);
+            EXPECT_LE(start.text.size(), limit);
+            EXPECT_GE(start.text.size() + 1, limit);
+            EXPECT_EQ(whole.compare(0, start.text.size(), start.text), 0);
+            EXPECT_TRUE(isValidUtf8(start.text));
+        }
+    }
+    // Text that is not JSON is laid out as well as it goes, and never read past its end.
+    for (const char* broken : {"[[[", "{\"a\":", "]]}", "\"open", "[1,,2]"})
+        EXPECT_LE(prettyJsonText(broken, 1000).text.size(), 1000u) << broken;
+}
+
 TEST(JsonWriter, PrettyTextIndentsByTwo)
 {
     AppContext ctx;

@@ -155,6 +155,77 @@ TEST(FieldTrees, ValuesAreReadFromTheBody)
     EXPECT_TRUE(empty->isEmpty());
 }
 
+// A value of any length is read only as far as it is shown: its start, its size and the whole of
+// it streamed, all decoded exactly as fieldValue decodes it.
+TEST(FieldTrees, TheStartSizeAndStreamOfAValueAgreeWithTheValue)
+{
+    const std::string escaped = std::string(5000, 'x') + R"(a\"b\\c\/\n\u00e9\ud83d\ude00)" + std::string(70000, 'y');
+    MappingFixture f(R"({"s":")" + escaped + R"(","t":"\u00e9\u00e9\u00e9","n":2.50,"z":null})");
+    auto root = f.jsonField({0});
+    const auto fields = root->subFields();  // n, s, t, z
+    for (const FieldRef& field : fields) {
+        const std::string whole = field->fieldValue().str();
+        const FieldTrees& t = *field.trees();
+        EXPECT_EQ(t.fieldValueSize(field.row(), field.side()), whole.size());
+        std::string streamed;
+        std::size_t pieces = 0;
+        EXPECT_TRUE(t.writeFieldValue(field.row(), field.side(), [&](std::string_view piece) {
+            streamed.append(piece);
+            ++pieces;
+            return true;
+        }));
+        EXPECT_EQ(streamed, whole);
+        EXPECT_LE(pieces, 3u);  // escapes are gathered, not handed out byte by byte
+        for (std::size_t limit :
+             {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5001}, std::size_t{5010},
+              std::size_t{5011}, whole.size() - 1, whole.size(), whole.size() + 1}) {
+            const FieldTrees::ValueStart start = t.fieldValueStart(field.row(), field.side(), limit);
+            EXPECT_LE(start.text.size(), limit);
+            EXPECT_EQ(start.complete, start.text == whole) << limit;
+            EXPECT_EQ(whole.compare(0, start.text.size(), start.text), 0) << limit;
+            // Cut at a character boundary, as close to the limit as that allows.
+            EXPECT_GE(start.text.size() + 3, std::min(limit, whole.size())) << limit;
+            EXPECT_TRUE(isValidUtf8(start.text)) << limit;
+        }
+    }
+    // A sink that refuses stops the stream.
+    const FieldRef& s = fields[1];
+    std::size_t calls = 0;
+    EXPECT_FALSE(s.trees()->writeFieldValue(s.row(), s.side(), [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(s.trees()->fieldValueSize(s.row(), s.side()), 5000 + 7 + 2 + 4 + 70000u);
+}
+
+// The closing quote of a long string is looked for a window of 64 KiB at a time: escapes that
+// straddle the edge of a window (the escaped quote above all) read as anywhere else.
+TEST(FieldTrees, EscapesAtTheEdgeOfASearchWindowReadAsAnywhereElse)
+{
+    constexpr std::size_t kWindow = std::size_t{64} << 10;
+    for (std::size_t at : {kWindow - 2, kWindow - 1, kWindow, kWindow + 1, 2 * kWindow - 1}) {
+        SCOPED_TRACE(at);
+        const std::string raw = std::string(at, 'a') + R"(\"\u00e9\\)" + std::string(kWindow, 'b') + R"(\")";
+        const std::string value = std::string(at, 'a') + "\"\xC3\xA9\\" + std::string(kWindow, 'b') + "\"";
+        MappingFixture f(R"({"s":")" + raw + R"(","t":1})");
+        const FieldRef s = f.jsonField({0})->subFields().at(0);
+        ASSERT_EQ(s->fieldName().str(), "s");
+        EXPECT_EQ(s->fieldValue().str(), value);
+        const FieldTrees& t = *s.trees();
+        EXPECT_EQ(t.fieldValueSize(s.row(), s.side()), value.size());
+        std::string streamed;
+        EXPECT_TRUE(t.writeFieldValue(s.row(), s.side(), [&](std::string_view piece) {
+            streamed.append(piece);
+            return true;
+        }));
+        EXPECT_EQ(streamed, value);
+        for (std::size_t limit : {at, at + 1, at + 3, value.size() - 1, value.size()}) {
+            const FieldTrees::ValueStart start = t.fieldValueStart(s.row(), s.side(), limit);
+            EXPECT_EQ(start.complete, limit >= value.size()) << limit;
+            EXPECT_EQ(value.compare(0, start.text.size(), start.text), 0) << limit;
+            EXPECT_GE(start.text.size() + 1, limit) << limit;
+        }
+    }
+}
+
 TEST(FieldTrees, WhereTheBeanSideOutgrowsTheJsonSideRowsLackATwin)
 {
     // The nested array [2] faces the scalar 1 once the scalars of grid[0] have left the bean
