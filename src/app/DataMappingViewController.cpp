@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
@@ -316,6 +317,11 @@ void DataMappingViewController::jobLanded(const std::shared_ptr<Job>& job)
     }
 }
 
+std::string DataMappingViewController::treesNotice() const
+{
+    return m_trees->outOfMemory() ? notEnoughMemoryText(m_trees->unreadBytes()) : std::string();
+}
+
 bool DataMappingViewController::isBuilding() const
 {
     return std::any_of(m_jobs.begin(), m_jobs.end(),
@@ -359,8 +365,10 @@ void DataMappingViewController::landTrees(FieldTreesPtr trees)
     m_matches.clear();
     m_matchIndex = 0;
     notifyChanged({DataMappingChange::Kind::Trees});
-    // A body that is not JSON shows on the response page.
-    if (const auto result = selectedResult(); result && !m_trees->isJson() && !result->responseBody().empty())
+    // A body that is not JSON shows on the response page. One there was no memory to read
+    // stays on this page, which says so.
+    if (const auto result = selectedResult();
+        result && !m_trees->isJson() && !m_trees->outOfMemory() && !result->responseBody().empty())
         tabAction(false);
     if (!m_findText.empty())
         find(std::string(m_findText));

@@ -188,6 +188,8 @@ std::string ProjectPanelViewController::statusIconName(const NavigatorItem& item
             return "icon_httperror";
         case QEApi::RunOutcome::NotJson:
             return "icon_notjson";
+        case QEApi::RunOutcome::Unread:
+            return "icon_fail";
         case QEApi::RunOutcome::Failed:
             return "icon_fail";
         case QEApi::RunOutcome::None:
@@ -212,6 +214,8 @@ std::string ProjectPanelViewController::statusText(const NavigatorItem& item)
             return format("Answered with an error status: %@", status);
         case QEApi::RunOutcome::NotJson:
             return status.empty() ? "Answered, but not with JSON" : format("Answered, but not with JSON: %@", status);
+        case QEApi::RunOutcome::Unread:
+            return notEnoughMemoryText(result ? result->responseBody().view().size() : 0);
         case QEApi::RunOutcome::Failed:
             return "No answer: the request failed";
         case QEApi::RunOutcome::None:

@@ -78,11 +78,15 @@ public:
         }
         // Bean generation looks at the first element of an array only: the others are checked,
         // not built.
-        std::optional<JsonValue> sample = parseJsonFirstElements(text);
+        JsonReadError readError;
+        std::optional<JsonValue> sample = parseJsonFirstElements(text, readError);
+        const std::size_t sampleBytes = text.size();
         // The text is not needed any more; a large sample should not be held twice.
         std::string().swap(text);
         if (!sample) {
-            err << "Json parse failed\n";
+            err << (readError.outOfMemory ? notEnoughMemoryText(sampleBytes, "sample")
+                                          : std::string("Json parse failed"))
+                << "\n";
             return 2;
         }
         // An array sample stands for its elements, as in the mapping: the first one is the model.

@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "ProjectSelection.h"
+#include "json/JsonReader.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
 #include "runtime/AppContext.h"
@@ -83,8 +84,9 @@ public:
             return 1;
         }
         // Reading the body into the trees is the JSON check as well: one parse.
-        if (!api->fieldTrees()->isJson()) {
-            err << "Json parse failed\n";
+        if (const FieldTreesPtr read = api->fieldTrees(); !read->isJson()) {
+            err << (read->outOfMemory() ? notEnoughMemoryText(read->unreadBytes()) : std::string("Json parse failed"))
+                << "\n";
             return 2;
         }
 

@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "JUnitReport.h"
 #include "ProjectSelection.h"
+#include "json/JsonReader.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
 #include "network/QENetworkManager.h"
@@ -117,6 +118,7 @@ struct Run {
     bool cancelled = false;
     double cancelledAfter = 0;            // seconds, for the report of a cancelled run
     std::vector<std::string> mismatches;  // bean-side rows the response no longer fills
+    std::string unread;                   // why the response could not be checked, when it could not
 };
 
 Run makeRun(std::shared_ptr<QEApi> api)
@@ -158,7 +160,7 @@ public:
             "  1    the workspace, a file or a name could not be used, or saving failed\n"
             "  3    a run failed: no response, an error status (4xx, 5xx) unless --expect-status\n"
             "       names it, or a status --expect-status does not name (with --check also: its\n"
-            "       response no longer matches the Beans)\n"
+            "       response no longer matches the Beans, or there was not enough memory to read it)\n"
             "  130  interrupted: Ctrl-C cancels the runs in flight; --save still writes what finished\n"
             "  other values: the command line was not understood");
     }
@@ -435,6 +437,14 @@ private:
             return;
         run.api->reloadMappingFields();
         const FieldTreesPtr trees = run.api->fieldTrees();
+        if (trees->outOfMemory()) {
+            // Nothing can be said about the response: that is no pass.
+            run.unread = notEnoughMemoryText(trees->unreadBytes());
+            std::string line;
+            appendStyled(line, run.unread, QEApi::kFailureRed, true);
+            emitLine(run, line);
+            return;
+        }
         std::vector<std::string> path;
         forEachMappingRow(*trees, [&](FieldRow row, int depth) {
             std::string name;
@@ -497,7 +507,8 @@ private:
 
     bool succeeded(const Run& run) const
     {
-        return run.api->status() == QEApi::kSucceeded && statusAccepted(run) && run.mismatches.empty();
+        return run.api->status() == QEApi::kSucceeded && statusAccepted(run) && run.mismatches.empty() &&
+               run.unread.empty();
     }
 
     JUnitSuite report(const QEProject& project) const
@@ -533,7 +544,9 @@ private:
                     suite.cases.push_back(std::move(testCase));
                     continue;
                 }
-                if (run.api->status() == QEApi::kSucceeded) {
+                if (run.api->status() == QEApi::kSucceeded && !run.unread.empty()) {
+                    failure.message = run.unread;
+                } else if (run.api->status() == QEApi::kSucceeded) {
                     failure.message = kMismatchMessage;
                     text += std::string(kMismatchMessage) + ":\n";
                     for (const auto& mismatch : run.mismatches)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "json/JsonReader.h"
 #include "mapping/FieldTreeBuilder.h"
 #include "runtime/Log.h"
 
@@ -153,6 +154,16 @@ FieldTreesPtr FieldTrees::empty(std::uint64_t revision)
     return trees;
 }
 
+FieldTreesPtr FieldTrees::unread(std::uint64_t revision, std::uint64_t bytes)
+{
+    vlog(LogLevel::Warning, notEnoughMemoryText(bytes) + " into the field trees");
+    std::shared_ptr<FieldTrees> trees(new FieldTrees());
+    trees->m_revision = revision;
+    trees->m_outOfMemory = true;
+    trees->m_unreadBytes = bytes;
+    return trees;
+}
+
 FieldTreesPtr FieldTrees::rebuild(FieldTreesPtr previous, SharedText body, std::string_view apiName,
                                   const QEProject* project, std::uint64_t revision)
 {
@@ -168,6 +179,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const QEProject* project,
                                 std::uint64_t revision, Stage stage, FieldTreesPtr previous)
 {
+    const std::uint64_t bodyBytes = body.view().size();
     try {
         std::shared_ptr<FieldTrees> trees(new FieldTrees());
         const bool rebuild = previous && !previous->isEmpty();
@@ -201,6 +213,9 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
             builder.finish();
         }
         return trees;
+    } catch (const std::bad_alloc&) {
+        // Whatever the build had made is gone by now.
+        return unread(revision, bodyBytes);
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         return empty(revision);
@@ -211,7 +226,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 
 FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, const QEProject* project,
                                  std::uint64_t revision)
-    : m_revision(revision), m_control(std::make_unique<BuildControl>())
+    : m_revision(revision), m_control(std::make_unique<BuildControl>()), m_bodyBytes(body.view().size())
 {
     try {
         m_trees.reset(new FieldTrees());
@@ -226,6 +241,10 @@ FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, cons
         // The only step that reads the project.
         m_builder = std::make_unique<Builder>(*m_trees, project, apiName);
         m_builder->setControl(m_control.get());
+    } catch (const std::bad_alloc&) {
+        m_builder.reset();
+        m_trees = nullptr;
+        m_outOfMemory = true;
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();
@@ -258,6 +277,8 @@ FieldTreesPtr FieldTreesBuild::run()
     if (isCancelled())
         return nullptr;
     try {
+        if (m_outOfMemory)
+            return FieldTrees::unread(m_revision, m_bodyBytes);
         if (!m_trees)
             return FieldTrees::empty(m_revision);
         if (m_builder) {
@@ -276,6 +297,10 @@ FieldTreesPtr FieldTreesBuild::run()
         m_builder.reset();
         m_trees = nullptr;
         return nullptr;
+    } catch (const std::bad_alloc&) {
+        m_builder.reset();
+        m_trees = nullptr;
+        return FieldTrees::unread(m_revision, m_bodyBytes);
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();

@@ -148,8 +148,9 @@ public:
 
     // What the last run came to, as the status icon, the log and the command line tell it:
     // a response with a 2xx-3xx status and a JSON body, an HTTP error status (4xx, 5xx), a
-    // response that is not JSON, or no response at all.
-    enum class RunOutcome { None, Running, Success, HttpError, NotJson, Failed };
+    // response that is not JSON, one there was not enough memory to read, or no response at
+    // all.
+    enum class RunOutcome { None, Running, Success, HttpError, NotJson, Unread, Failed };
     RunOutcome runOutcome() const;
     // When the running or last run started, in the clock's seconds; 0 before the first.
     double runStartedAt() const { return m_runStartedAt; }

@@ -40,8 +40,12 @@ public:
     // The status code of the stored status line ("HTTP/1.1 404 Not Found" gives 404); 0 when
     // there is none.
     int responseStatusCode() const;
-    // Whether the stored body is a JSON document (an object or an array), checked once.
-    bool bodyIsJson() const;
+    // What a check of the stored body finds: a JSON document (an object or an array), no JSON,
+    // or nothing either way for lack of memory. A verdict is kept; a check that ran out of
+    // memory is tried again next time.
+    enum class BodyCheck { Json, NotJson, Unread };
+    BodyCheck checkBody() const;
+    bool bodyIsJson() const { return checkBody() == BodyCheck::Json; }
 
     void setResponseJsonString(std::string v)
     {

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "json/JsonReader.h"
 #include "model/DictRead.h"
 #include "model/QEApi.h"
@@ -86,7 +88,15 @@ QEApi::RunOutcome QEApi::runOutcome() const
         return RunOutcome::Success;
     if (isHttpErrorStatus(m_selectedResult->responseStatusCode()))
         return RunOutcome::HttpError;
-    return m_selectedResult->bodyIsJson() ? RunOutcome::Success : RunOutcome::NotJson;
+    switch (m_selectedResult->checkBody()) {
+        case QEApiResult::BodyCheck::Json:
+            return RunOutcome::Success;
+        case QEApiResult::BodyCheck::Unread:
+            return RunOutcome::Unread;
+        case QEApiResult::BodyCheck::NotJson:
+            break;
+    }
+    return RunOutcome::NotJson;
 }
 
 namespace {
@@ -131,10 +141,23 @@ void QEApi::networkFinished(NetworkHeader& header)
     auto& center = AppContext::current().notifications();
     // The body is checked in place and then handed over whole: the result keeps it without a
     // copy, and the field trees are built from it (one parse) when somebody asks for them.
-    if (header.data.capacity() - header.data.size() < kJsonReadPadding)
-        header.data.reserve(header.data.size() + kJsonReadPadding);
-    const bool isJson = !header.data.empty() && isJsonDocument(header.data, header.data.capacity());
-    if (!isJson) {
+    JsonReadError readError;
+    bool isJson = false;
+    if (!header.data.empty()) {
+        try {
+            padForReading(header.data, kJsonReadPadding);
+            isJson = isJsonDocument(header.data, header.data.capacity(), readError);
+        } catch (const std::bad_alloc&) {
+            readError.outOfMemory = true;
+        }
+    }
+    if (readError.outOfMemory) {
+        // The body may well be JSON; what failed was this process, and the user should know
+        // which of the two it was.
+        m_log.append(attributedLogTime());
+        m_log.append(attributedString(notEnoughMemoryText(header.data.size()) + "...\n", kFailureRed, true));
+        refreshLog();
+    } else if (!isJson) {
         const std::string type = mediaType(response.header("Content-Type"));
         m_log.append(attributedLogTime());
         if (meantAsJson(type, header.data)) {
@@ -168,7 +191,10 @@ void QEApi::networkFinished(NetworkHeader& header)
     m_selectedResult->stop();
     m_selectedResult->setGroupName(m_runGroupName);
     m_selectedResult->setResponseStatus(response.statusLine);
-    m_selectedResult->setResponseBody(SharedText(std::move(header.data)), isJson);
+    if (readError.outOfMemory)
+        m_selectedResult->setResponseBody(SharedText(std::move(header.data)));  // not known either way
+    else
+        m_selectedResult->setResponseBody(SharedText(std::move(header.data)), isJson);
     m_selectedResult->setResponseHeaders(std::move(headerText));
     ApiChildrenChangedNotification reload;
     reload.api = me;
@@ -177,7 +203,10 @@ void QEApi::networkFinished(NetworkHeader& header)
     center.post(reload);
     center.post(ApiResultSelectionChangedNotification{me, std::string("result"), ChangeOperation::Reload});
 
-    m_lastOutcome = httpError ? RunOutcome::HttpError : isJson ? RunOutcome::Success : RunOutcome::NotJson;
+    m_lastOutcome = httpError               ? RunOutcome::HttpError
+                    : readError.outOfMemory ? RunOutcome::Unread
+                    : isJson                ? RunOutcome::Success
+                                            : RunOutcome::NotJson;
     m_expandedItems.clear();
     reloadMappingFields();
     switchStatus(kSucceeded);
