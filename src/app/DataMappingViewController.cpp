@@ -161,6 +161,10 @@ void DataMappingViewController::apiSelectionChanged(const ApiSelectionChangedNot
 void DataMappingViewController::showApi(std::shared_ptr<QEApi> api)
 {
     cancelJobs(true, true);
+    // The trees of the Api left behind are built again when it is shown again; kept, the trees
+    // of every Api ever shown would pile up for the rest of the session.
+    if (m_api && m_api != api)
+        m_api->releaseFieldTrees();
     m_api = std::move(api);
     m_trees = FieldTrees::empty(0);
     m_expanded.clear();

@@ -7,6 +7,9 @@
 
 #include <fstream>
 
+// The sanitizer's allocator keeps its own count; glibc's figures are empty under it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace vantor::test {
 
 namespace {
@@ -45,6 +48,14 @@ int runWithAddressSpaceHeadroom(std::size_t headroom, const std::function<int()>
     if (::waitpid(child, &status, 0) != child)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::size_t liveHeapBytes()
+{
+    if (kAddressSanitizer && __sanitizer_get_current_allocated_bytes)
+        return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 std::string denseJsonArray(std::size_t bytes)

@@ -27,6 +27,10 @@ inline constexpr bool kAddressSanitizer = false;
 // returns into the test: it ends with _exit.
 int runWithAddressSpaceHeadroom(std::size_t headroom, const std::function<int()>& body);
 
+// Bytes the program holds on the heap now, from every thread's arena: what it allocated and has
+// not freed, not what the system lends it (which glibc gives back late and in steps).
+std::size_t liveHeapBytes();
+
 // A JSON array of `bytes` bytes ("[0,0,...,0]"): a valid document with as many values as such a
 // text can hold, so that reading it needs far more memory than the text itself.
 std::string denseJsonArray(std::size_t bytes);

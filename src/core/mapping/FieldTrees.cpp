@@ -143,13 +143,19 @@ void appendNumber(std::string& out, const char* p)
 
 // ---------------------------------------------------------------- building
 
-FieldTrees::FieldTrees() : m_texts(std::make_unique<TextTable>()) {}
+FieldTrees::FieldTrees() : m_texts(std::make_shared<TextTable>()) {}
+
+FieldTrees::FieldTrees(NoRows)
+{
+    static const std::shared_ptr<TextTable> fixedTexts = std::make_shared<TextTable>();
+    m_texts = fixedTexts;
+}
 
 FieldTrees::~FieldTrees() = default;
 
 FieldTreesPtr FieldTrees::empty(std::uint64_t revision)
 {
-    std::shared_ptr<FieldTrees> trees(new FieldTrees());
+    std::shared_ptr<FieldTrees> trees(new FieldTrees(NoRows{}));
     trees->m_revision = revision;
     return trees;
 }
@@ -157,7 +163,7 @@ FieldTreesPtr FieldTrees::empty(std::uint64_t revision)
 FieldTreesPtr FieldTrees::unread(std::uint64_t revision, std::uint64_t bytes)
 {
     vlog(LogLevel::Warning, notEnoughMemoryText(bytes) + " into the field trees");
-    std::shared_ptr<FieldTrees> trees(new FieldTrees());
+    std::shared_ptr<FieldTrees> trees(new FieldTrees(NoRows{}));
     trees->m_revision = revision;
     trees->m_outOfMemory = true;
     trees->m_unreadBytes = bytes;
@@ -197,11 +203,11 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
         previous.reset();
         trees->m_revision = revision;
         if (body.empty())
-            return trees;
+            return empty(revision);
         // Token offsets are 32 bits wide.
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
             vlog(LogLevel::Warning, "The response is too large for the field trees");
-            return trees;
+            return empty(revision);
         }
         trees->m_body = std::move(body);
         {
@@ -229,14 +235,15 @@ FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, cons
     : m_revision(revision), m_control(std::make_unique<BuildControl>()), m_bodyBytes(body.view().size())
 {
     try {
-        m_trees.reset(new FieldTrees());
-        m_trees->m_revision = revision;
+        // Without a body to read, run() gives an empty snapshot.
         if (body.empty())
             return;
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
             vlog(LogLevel::Warning, "The response is too large for the field trees");
             return;
         }
+        m_trees.reset(new FieldTrees());
+        m_trees->m_revision = revision;
         m_trees->m_body = std::move(body);
         // The only step that reads the project.
         m_builder = std::make_unique<Builder>(*m_trees, project, apiName);

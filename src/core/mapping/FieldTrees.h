@@ -202,6 +202,10 @@ private:
     friend class fieldtree::Builder;
     friend class FieldTreesBuild;
     FieldTrees();
+    struct NoRows {};
+    // A snapshot that never gets rows: it borrows one table of the fixed texts, which keeps an
+    // empty snapshot (a response that is not JSON, no response) small.
+    explicit FieldTrees(NoRows);
     static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
                                std::uint64_t revision, Stage stage, FieldTreesPtr previous);
     // Empty trees for a body of `bytes` there was no memory to read.
@@ -232,7 +236,8 @@ private:
     bool m_isJson = false;
     bool m_outOfMemory = false;
     std::uint64_t m_unreadBytes = 0;
-    std::unique_ptr<fieldtree::TextTable> m_texts;
+    // Shared only by empty snapshots, which all read the same table and never write it.
+    std::shared_ptr<fieldtree::TextTable> m_texts;
 
     // JSON nodes: for a scalar the offset of its token in the body, for a container its first
     // child (while building); name, key and parent node; their types.

@@ -137,6 +137,11 @@ public:
     static FieldRef twinOf(const FieldRef& field) { return field.twin(); }
     // Empties both trees until the next rebuild.
     void clearMappingDatas();
+    // Lets go of the snapshot (and of the one kept for its memory): nobody shows the trees any
+    // more, or the Api left its project. The next fieldTrees() builds them again. A session
+    // that visits many Apis, or keeps removed ones in its undo history, would otherwise hold
+    // the trees of every response it ever looked at.
+    void releaseFieldTrees();
     // Drops the trees and announces the new revision: both are rebuilt from the selected
     // result's body and the project's Beans when next asked for. The work happens then, so a
     // burst of changes (a smart mapping posts several notifications) costs one rebuild.

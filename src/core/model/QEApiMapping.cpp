@@ -50,6 +50,12 @@ FieldRefList QEApi::beanFields()
     return fieldTrees()->topFields(FieldSide::Bean);
 }
 
+void QEApi::releaseFieldTrees()
+{
+    m_fieldTrees.reset();
+    m_replacedTrees.reset();
+}
+
 void QEApi::clearMappingDatas()
 {
     m_replacedTrees.reset();
