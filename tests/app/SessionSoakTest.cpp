@@ -11,16 +11,19 @@
 #include "FakeUiHost.h"
 #include "MemoryTesting.h"
 #include "QEWindowController.h"
+#include "SlowNameLookup.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 
 // A long session of the window as a user has it: selections, runs, undo and redo, Apis added
-// and removed, renames, saves. Memory must level off once the session has warmed up.
+// and removed, renames, saves. Memory must level off once the session has warmed up, and
+// quitting must not wait for anything under way.
 
 using namespace vantor;
 using namespace std::chrono_literals;
+using vantor::test::SlowNameLookup;
 using vantor::test::TempDir;
 using vantor::test::TestHttpServer;
 
@@ -230,4 +233,70 @@ TEST(SessionSoak, MemoryLevelsOffInALongSession)
         trace += " " + std::to_string(static_cast<long>(y / 1024));
     // A response page, a tree snapshot and a log line per run are what the session may keep.
     EXPECT_LT(bytesPerAction, 1024.0) << "live heap in KiB after each 25 actions:" << trace;
+}
+
+// Quitting with everything a session may have under way: a request waiting for a name server
+// that does not answer, requests to a server that never answers, the trees of a large response
+// being built, and unsaved changes. The window saves, closes, and what is behind it goes at
+// once: nothing waits for a name lookup, a response or a build to finish.
+TEST(SessionSoak, QuittingWithWorkInFlightReturnsPromptly)
+{
+    constexpr auto kLookupHangs = 12s;
+    SlowNameLookup::setHold(kLookupHangs);
+    Session s;
+    s.server.Get("/never", [&](const httplib::Request&, httplib::Response& res) {
+        s.server.pause(60s);
+        res.set_content("{}", "application/json");
+    });
+    std::string large = "[";
+    for (int i = 0; large.size() < (std::size_t{16} << 20); ++i)
+        large += (i ? ",{\"id\":" : "{\"id\":") + std::to_string(i) + ",\"name\":\"user" + std::to_string(i) + "\"}";
+    large += "]";
+    s.server.Get("/large",
+                 [&](const httplib::Request&, httplib::Response& res) { res.set_content(large, "application/json"); });
+    auto addApi = [&](std::size_t project, const std::string& name, const std::string& url) {
+        auto api = std::make_shared<QEApi>();
+        api->setName(name);
+        api->setUrl(url);
+        s.project(project)->insertApis({api});
+        return api;
+    };
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        s.select(addApi(i, "never", "${PROJECT_BASEURL}/never"));
+        s.window->startApi();
+    }
+    s.select(addApi(1, "unresolved", "http://" + SlowNameLookup::host() + "/users"));
+    s.window->startApi();
+    // The response of a large Api lands and its trees are being built when the quit comes.
+    const auto largeApi = addApi(0, "large", "${PROJECT_BASEURL}/large");
+    s.select(largeApi);
+    s.window->startApi();
+    ASSERT_TRUE(s.ctx->runLoop()->runUntil([&] { return largeApi->status() != QEApi::kRunning; }, 20s));
+    ASSERT_EQ(largeApi->status(), QEApi::kSucceeded);
+    ASSERT_TRUE(
+        s.ctx->runLoop()->runUntil([&] { return s.server.inFlight() == 2 && SlowNameLookup::inProgress() == 1; }, 10s));
+    const bool building = s.window->dataMappingController().isBuilding();
+    s.project(0)->setValue("Shop renamed", "name");
+    ASSERT_TRUE(s.ctx->isModified());
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.window->windowShouldClose());
+    // What the program's main does once the window has closed.
+    s.window.reset();
+    s.ctx.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    SlowNameLookup::releaseAll();
+    EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms (a name lookup hangs for " << kLookupHangs.count() << " s)";
+    EXPECT_TRUE(s.host.alerts.empty());
+    RecordProperty("quit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty("trees_were_building", building ? 1 : 0);
+
+    // The changes were saved.
+    AppContext again;
+    again.log().setSink([](std::string_view) {});
+    WorkspaceDocument document;
+    ASSERT_TRUE(document.loadFile(s.dir.file("soak.vantor")));
+    EXPECT_EQ(document.projects().projects().at(0)->name(), "Shop renamed");
 }
