@@ -53,6 +53,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Watches the application's modal dialogs close (see returnActivation).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
@@ -66,6 +68,9 @@ private:
     void showViews();
     void applyPanels();
     void rebuildRecentMenu();
+    // Gives the keyboard back to the window a modal dialog was over once it has closed, unless
+    // another window took it meanwhile.
+    void returnActivation(QWidget* owner);
 
     std::unique_ptr<UiHost> m_ownHost;
     UiHost* m_host;
