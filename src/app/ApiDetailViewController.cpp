@@ -242,7 +242,7 @@ std::optional<RgbColor> ApiDetailViewController::cellColor(ApiTable table, const
     const auto& r = static_cast<const QEApiResult&>(row);
     if (isHttpErrorStatus(r.responseStatusCode()))
         return QEApi::kFailureRed;
-    if (!r.responseStatus().empty() && !r.bodyIsJson())
+    if (!r.responseStatus().empty() && r.checkBody() == QEApiResult::BodyCheck::NotJson)
         return QEApi::kNotJsonGrey;
     return std::nullopt;
 }

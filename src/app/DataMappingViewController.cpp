@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "json/JsonReader.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
@@ -116,8 +117,13 @@ void DataMappingViewController::apiSelectionChanged(const ApiSelectionChangedNot
 
 void DataMappingViewController::showApi(std::shared_ptr<QEApi> api)
 {
-    if (m_api)
+    if (m_api) {
         ApiFieldTrees::of(*m_api).cancelBuilds();
+        // The trees of the Api left behind are built again when it is shown again; kept, the
+        // trees of every Api ever shown would pile up for the rest of the session.
+        if (m_api != api)
+            ApiFieldTrees::of(*m_api).release();
+    }
     m_search.cancel();
     m_api = std::move(api);
     m_trees = FieldTrees::empty(0);
@@ -229,6 +235,11 @@ void DataMappingViewController::treesBuilt(const FieldTreesPtr& built)
     }
 }
 
+std::string DataMappingViewController::treesNotice() const
+{
+    return m_trees->outOfMemory() ? notEnoughMemoryText(m_trees->unreadBytes()) : std::string();
+}
+
 bool DataMappingViewController::isBuilding() const
 {
     return m_api && ApiFieldTrees::of(*m_api).isBuilding();
@@ -276,8 +287,10 @@ void DataMappingViewController::landTrees(FieldTreesPtr trees)
     m_matches.clear();
     m_matchIndex = 0;
     notifyChanged({DataMappingChange::Kind::Trees});
-    // A body that is not JSON shows on the response page.
-    if (const auto result = selectedResult(); result && !m_trees->isJson() && !result->responseBody().empty())
+    // A body that is not JSON shows on the response page. One there was no memory to read
+    // stays on this page, which says so.
+    if (const auto result = selectedResult();
+        result && !m_trees->isJson() && !m_trees->outOfMemory() && !result->responseBody().empty())
         tabAction(false);
     if (!m_findText.empty())
         find(std::string(m_findText));

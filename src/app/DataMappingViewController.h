@@ -87,6 +87,9 @@ public:
     // ---- The trees
     // The snapshot whose rows the trees show; never null.
     const FieldTreesPtr& trees() const { return m_trees; }
+    // What the trees area says instead of rows, when anything: the response could not be read
+    // for lack of memory ("Not enough memory to read the response of N MB"). Follows Trees.
+    std::string treesNotice() const;
     bool isBuilding() const;
     // 0 to 1000 while building.
     unsigned buildProgress() const;

@@ -192,6 +192,8 @@ std::string ProjectPanelViewController::statusIconName(const NavigatorItem& item
             return "icon_httperror";
         case RunOutcome::NotJson:
             return "icon_notjson";
+        case RunOutcome::Unread:
+            return "icon_fail";
         case RunOutcome::Failed:
             return "icon_fail";
         case RunOutcome::None:
@@ -216,6 +218,8 @@ std::string ProjectPanelViewController::statusText(const NavigatorItem& item)
             return format("Answered with an error status: %@", status);
         case RunOutcome::NotJson:
             return status.empty() ? "Answered, but not with JSON" : format("Answered, but not with JSON: %@", status);
+        case RunOutcome::Unread:
+            return notEnoughMemoryText(result ? result->responseBody().view().size() : 0);
         case RunOutcome::Failed:
             return "No answer: the request failed";
         case RunOutcome::None:

@@ -83,11 +83,15 @@ public:
         }
         // Bean generation wants the shape of an array's elements (the union of their members),
         // not the elements themselves: they are folded while read, none of them is built.
-        std::optional<JsonValue> sample = parseJsonMergedElements(text);
+        JsonReadError readError;
+        std::optional<JsonValue> sample = parseJsonMergedElements(text, readError);
+        const std::size_t sampleBytes = text.size();
         // The text is not needed any more; a large sample should not be held twice.
         std::string().swap(text);
         if (!sample) {
-            err << "Json parse failed\n";
+            err << (readError.outOfMemory ? notEnoughMemoryText(sampleBytes, "sample")
+                                          : std::string("Json parse failed"))
+                << "\n";
             return 2;
         }
         // An array sample stands for its elements, as in the mapping: their fold is the model.

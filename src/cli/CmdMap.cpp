@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "ProjectSelection.h"
+#include "json/JsonReader.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "mapping/QEMappingEngine.h"
@@ -89,8 +90,9 @@ public:
             return 1;
         }
         // Reading the body into the trees is the JSON check as well: one parse.
-        if (!ApiFieldTrees::of(*api).trees()->isJson()) {
-            err << "Json parse failed\n";
+        if (const FieldTreesPtr read = ApiFieldTrees::of(*api).trees(); !read->isJson()) {
+            err << (read->outOfMemory() ? notEnoughMemoryText(read->unreadBytes()) : std::string("Json parse failed"))
+                << "\n";
             return 2;
         }
 

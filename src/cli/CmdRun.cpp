@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "JUnitReport.h"
 #include "ProjectSelection.h"
+#include "json/JsonReader.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
@@ -119,6 +120,7 @@ struct Run {
     bool cancelled = false;
     double cancelledAfter = 0;            // seconds, for the report of a cancelled run
     std::vector<std::string> mismatches;  // bean-side rows the response no longer fills
+    std::string unread;                   // why the response could not be checked, when it could not
 };
 
 Run makeRun(std::shared_ptr<QEApi> api)
@@ -172,7 +174,7 @@ public:
             "  1    the workspace, a file or a name could not be used, or saving failed\n"
             "  3    a run failed: no response, an error status (4xx, 5xx) unless --expect-status\n"
             "       names it, or a status --expect-status does not name (with --check also: its\n"
-            "       response no longer matches the Beans)\n"
+            "       response no longer matches the Beans, or there was not enough memory to read it)\n"
             "  130  interrupted: Ctrl-C cancels the runs in flight; --save still writes what finished\n"
             "  other values: the command line was not understood");
     }
@@ -449,6 +451,14 @@ private:
             return;
         run.api->reloadMappingFields();
         const FieldTreesPtr trees = ApiFieldTrees::of(*run.api).trees();
+        if (trees->outOfMemory()) {
+            // Nothing can be said about the response: that is no pass.
+            run.unread = notEnoughMemoryText(trees->unreadBytes());
+            std::string line;
+            appendStyled(line, run.unread, QEApi::kFailureRed, true);
+            emitLine(run, line);
+            return;
+        }
         std::vector<std::string> path;
         forEachMappingRow(*trees, [&](FieldRow row, int depth) {
             std::string name;
@@ -511,7 +521,8 @@ private:
 
     bool succeeded(const Run& run) const
     {
-        return run.api->status() == QEApi::kSucceeded && statusAccepted(run) && run.mismatches.empty();
+        return run.api->status() == QEApi::kSucceeded && statusAccepted(run) && run.mismatches.empty() &&
+               run.unread.empty();
     }
 
     JUnitSuite report(const QEProject& project) const
@@ -547,7 +558,9 @@ private:
                     suite.cases.push_back(std::move(testCase));
                     continue;
                 }
-                if (run.api->status() == QEApi::kSucceeded) {
+                if (run.api->status() == QEApi::kSucceeded && !run.unread.empty()) {
+                    failure.message = run.unread;
+                } else if (run.api->status() == QEApi::kSucceeded) {
                     failure.message = kMismatchMessage;
                     text += std::string(kMismatchMessage) + ":\n";
                     for (const auto& mismatch : run.mismatches)

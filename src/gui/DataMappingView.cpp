@@ -210,6 +210,13 @@ DataMappingView::DataMappingView(DataMappingViewController& controller, QTextEdi
     m_progress->setVisible(false);
     barLayout->addWidget(m_progress);
 
+    m_notice = new QLabel(m_barControls);
+    m_notice->setObjectName(QStringLiteral("mappingNotice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setStyleSheet(QStringLiteral("color: rgb(160, 20, 35); font-weight: bold;"));
+    m_notice->setVisible(false);
+    barLayout->addWidget(m_notice);
+
     m_findField = new QLineEdit(m_barControls);
     m_findField->setObjectName(QStringLiteral("mappingFindField"));
     m_findField->setPlaceholderText(tr("Find in response"));
@@ -421,6 +428,9 @@ void DataMappingView::redraw(const DataMappingChange& change)
 
 void DataMappingView::reloadTrees()
 {
+    const QString notice = QString::fromStdString(m_controller.treesNotice());
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
     m_applying = true;
     m_jsonModel->reload();
     m_beanModel->reload();

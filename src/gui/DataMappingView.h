@@ -115,6 +115,8 @@ private:
     QLineEdit* m_findField;
     QLabel* m_findCount;
     QProgressBar* m_progress;
+    // Says why the trees are empty when the response could not be read.
+    QLabel* m_notice;
     QStackedWidget* m_pages;
     QSplitter* m_treesSplitter;
     QTreeView* m_jsonTree;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -131,12 +132,18 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
     m_autoSaveTimer.setInterval(static_cast<int>(QEWindowController::kAutoSaveInterval * 1000));
     connect(&m_autoSaveTimer, &QTimer::timeout, this, [this] { m_controller->autoSaveAll(); });
     m_autoSaveTimer.start();
+
+    // Nothing but a window manager hands the keyboard back to a window once a dialog over it
+    // has closed; without one (a bare X server, a kiosk), or with one that leaves it to the
+    // application, the window would ignore every key, Quit included, until clicked.
+    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
     // The panes' splitter outlives the window logic it asks about its panes.
     static_cast<PaneSplitter*>(m_splitter)->onResized = nullptr;
+    qApp->removeEventFilter(this);
     m_controller->changed().disconnect(m_connection);
     // The navigator's and the detail views' widgets listen to their controllers; they go first.
     delete m_projectPanel;
@@ -668,6 +675,38 @@ void MainWindow::activate()
         showNormal();
     raise();
     activateWindow();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal() && widget != this) {
+            // The window the dialog was over: its parent's, or this one for a dialog without
+            // a parent. Once the hide is through, when it is clear who is active.
+            QPointer<QWidget> owner = widget->parentWidget() ? widget->parentWidget()->window() : this;
+            QTimer::singleShot(0, this, [this, owner] {
+                if (owner)
+                    returnActivation(owner);
+            });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::returnActivation(QWidget* owner)
+{
+    if (!owner->isVisible() || owner->isActiveWindow())
+        return;
+    // Another modal dialog still up (one over the dialog that closed, or the next one) keeps
+    // the keyboard; so does a visible window the user went on to.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != owner)
+        return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != owner && active->isVisible())
+        return;
+    owner->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

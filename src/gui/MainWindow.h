@@ -53,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Watches the application's modal dialogs close (see returnActivation).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +77,9 @@ private:
     void rebuildRecentMenu();
     void showShortcuts();
     void showUserGuide();
+    // Gives the keyboard back to the window a modal dialog was over once it has closed, unless
+    // another window took it meanwhile.
+    void returnActivation(QWidget* owner);
 
     std::unique_ptr<UiHost> m_ownHost;
     UiHost* m_host;

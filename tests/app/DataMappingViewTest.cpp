@@ -10,6 +10,7 @@
 #include "TextDisplay.h"
 #include "json/JsonWriter.h"
 #include "mapping/ApiFieldTrees.h"
+#include "MemoryTesting.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"
@@ -566,4 +567,30 @@ TEST(DataMappingView, TheResponsePageLaysJsonOutAndKeepsTheRawText)
     m.view.setPrettyResponse(false);
     m.pickResult(plain);
     EXPECT_EQ(bodyText(), "{not: json}");
+}
+
+// A response the trees cannot be built from for lack of memory: the mapping page says so with
+// the response's size and stays (a body that is not JSON would go to the response page).
+TEST(DataMappingView, SaysWhenThereIsNoMemoryToReadTheResponse)
+{
+    if (test::kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+    constexpr std::size_t kBytes = std::size_t{80} << 20;
+    const std::string body = test::denseJsonArray(kBytes);
+    const int code = test::runWithAddressSpaceHeadroom(3 * kBytes, [&] {
+        MappingView v(body);
+        int failures = 0;
+        if (v.view.treesNotice() != "Not enough memory to read the response of 80 MB")
+            failures |= 1;
+        if (v.view.currentTabIndex() != DataMappingViewController::kMappingPage || v.view.trees()->rowCount() != 0)
+            failures |= 2;
+        if (std::find(v.changes.begin(), v.changes.end(), DataMappingChange::Kind::Trees) == v.changes.end())
+            failures |= 4;
+        return failures;
+    });
+    EXPECT_EQ(code, 0) << "1: the notice, 2: the page and rows, 4: no redraw of the trees";
+
+    // Trees that were read say nothing.
+    MappingView small;
+    EXPECT_EQ(small.view.treesNotice(), "");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "MemoryTesting.h"
 #include "TempDir.h"
+#include "TestHttpServer.h"
 #include "json/JsonReader.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
@@ -103,4 +105,64 @@ TEST(CliMap, Failures)
     EXPECT_EQ(noFile.status, 1);
     EXPECT_EQ(noFile.err, "Fail to open file " + dir.file("missing.vantor") + "\n" + dir.file("missing.vantor") +
                               ": No such file or directory\n");
+}
+
+// A valid response or sample too large for the memory left is reported as such by every
+// command that reads one, never as a parse failure: map and generate on standard error, run in
+// the log it prints (and with --check it fails, as nothing could be checked).
+TEST(CliMap, NotEnoughMemoryToReadAResponseIsNoParseFailure)
+{
+    if (test::kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+    constexpr std::size_t kBytes = std::size_t{80} << 20;
+    AppContext ctx;
+    TempDir dir;
+    test::TestHttpServer server;
+    const std::string body = test::denseJsonArray(kBytes);
+    test::writeFile(dir.file("body.json"), body);
+    server.Get("/list", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json; charset=utf-8");
+    });
+    std::string path;
+    {
+        // The Api of the workspace asks the test server.
+        path = writeWorkspace(dir);
+        WorkspaceDocument document;
+        ASSERT_TRUE(document.loadFile(path));
+        document.projects().projects().at(0)->setBaseUrl(server.url("/").substr(0, server.url("/").size() - 1));
+        ASSERT_TRUE(writeWorkspaceFile(path, document.workspaceDictionary()));
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // on standard error, or for run on standard output
+    };
+    const std::vector<Case> cases = {
+        {{"map", path, "--api", "list", "--body", dir.file("body.json")},
+         2,
+         "Not enough memory to read the response of 80 MB\n"},
+        {{"generate", dir.file("body.json"), "--lang", "java", "--name", "Big", "--out", dir.file("out")},
+         2,
+         "Not enough memory to read the sample of 80 MB\n"},
+        {{"run", path, "--api", "list", "--check"}, 3, "list: Not enough memory to read the response of 80 MB\n"},
+    };
+    for (const Case& c : cases) {
+        // Room for the text and a copy of it, none for the reader's buffers.
+        const int code = test::runWithAddressSpaceHeadroom(3 * kBytes, [&] {
+            AppContext child;
+            child.log().setSink([](std::string_view) {});
+            const test::CliResult result = runCli(c.args);
+            const std::string& shown = c.args[0] == "run" ? result.out : result.err;
+            int failures = 0;
+            if (result.status != c.status)
+                failures |= 1;
+            if (shown.find(c.text) == std::string::npos)
+                failures |= 2;
+            if (result.out.find("parse failed") != std::string::npos ||
+                result.err.find("parse failed") != std::string::npos)
+                failures |= 4;
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << c.args[0] << " (1: exit status, 2: the message, 4: a parse failure named)";
+    }
 }

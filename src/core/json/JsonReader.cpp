@@ -1,5 +1,6 @@
 #include "json/JsonReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "json/JsonWalk.h"
 #include "json/JsonWriter.h"
 #include "runtime/Log.h"
+#include "util/Format.h"
 
 namespace vantor {
 
@@ -313,11 +315,10 @@ std::size_t firstRawControlInString(std::string_view text) noexcept
 // then reports a failure once the parser is free again (a
 // log sink may well read JSON itself).
 template <class Builder>
-std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, std::string* error)
+std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, JsonReadError& error)
 {
-    std::string message;
     std::optional<JsonValue> out;
-    const bool ok = withThreadParser(text, capacity, message,
+    const bool ok = withThreadParser(text, capacity, error,
                                      [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
                                          BuilderScratch& scratch = builderScratch();
                                          struct Clear {
@@ -326,33 +327,38 @@ std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, 
                                              ~Clear() { s.clear(size); }
                                          } clear{scratch, text.size()};
                                          Builder builder(scratch);
-                                         if (!walkPadded(state, padded, paddedCapacity, builder, message))
+                                         if (!walkPadded(state, padded, paddedCapacity, builder, error))
                                              return false;
                                          out.emplace(std::move(builder.root()));
                                          return true;
                                      });
     if (!ok) {
-        vlog("JSON not read: " + message);
-        if (error)
-            *error = std::move(message);
+        // What was built so far goes before anything else is asked of the allocator.
         out.reset();
+        vlog("JSON not read: " + error.message);
     }
     return out;
 }
 
-bool checkText(std::string_view text, std::size_t capacity, std::string* error)
+template <class Builder>
+std::optional<JsonValue> readValue(std::string_view text, std::size_t capacity, std::string* error)
 {
-    std::string message;
-    const bool ok = withThreadParser(text, capacity, message,
+    JsonReadError failure;
+    auto out = readValue<Builder>(text, capacity, failure);
+    if (!out && error)
+        *error = std::move(failure.message);
+    return out;
+}
+
+bool checkText(std::string_view text, std::size_t capacity, JsonReadError& error)
+{
+    const bool ok = withThreadParser(text, capacity, error,
                                      [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
                                          NoBuild nothing;
-                                         return walkPadded(state, padded, paddedCapacity, nothing, message);
+                                         return walkPadded(state, padded, paddedCapacity, nothing, error);
                                      });
-    if (!ok) {
-        vlog("JSON not read: " + message);
-        if (error)
-            *error = std::move(message);
-    }
+    if (!ok)
+        vlog("JSON not read: " + error.message);
     return ok;
 }
 
@@ -396,8 +402,22 @@ std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* err
 
 std::optional<JsonValue> parseJson(std::string& text, std::string* error)
 {
-    if (text.capacity() - text.size() < kJsonReadPadding)
-        text.reserve(text.size() + kJsonReadPadding);
+    JsonReadError failure;
+    auto out = parseJson(text, failure);
+    if (!out && error)
+        *error = std::move(failure.message);
+    return out;
+}
+
+std::optional<JsonValue> parseJson(std::string& text, JsonReadError& error)
+{
+    try {
+        padForReading(text, kJsonReadPadding);
+    } catch (const std::bad_alloc&) {
+        error.outOfMemory = true;
+        error.message = "out of memory for the reader's padding";
+        return std::nullopt;
+    }
     return readValue<ValueBuilder>(text, text.capacity(), error);
 }
 
@@ -408,31 +428,58 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string* error)
 
 std::optional<JsonValue> parseJsonMergedElements(std::string& text, std::string* error)
 {
-    if (text.capacity() - text.size() < kJsonReadPadding)
-        text.reserve(text.size() + kJsonReadPadding);
-    std::string message;
+    JsonReadError failure;
+    auto out = parseJsonMergedElements(text, failure);
+    if (!out && error)
+        *error = std::move(failure.message);
+    return out;
+}
+
+std::optional<JsonValue> parseJsonMergedElements(std::string& text, JsonReadError& error)
+{
+    try {
+        padForReading(text, kJsonReadPadding);
+    } catch (const std::bad_alloc&) {
+        error.outOfMemory = true;
+        error.message = "out of memory for the reader's padding";
+        return std::nullopt;
+    }
     std::optional<JsonValue> out;
-    const bool ok = withThreadParser(text, text.capacity(), message,
+    const bool ok = withThreadParser(text, text.capacity(), error,
                                      [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {
                                          // Folded while read: no value of the text is built.
                                          JsonMerger merger;
-                                         if (!walkPadded(state, padded, paddedCapacity, merger, message))
+                                         if (!walkPadded(state, padded, paddedCapacity, merger, error))
                                              return false;
                                          out.emplace(merger.result());
                                          return true;
                                      });
     if (!ok) {
-        vlog("JSON not read: " + message);
-        if (error)
-            *error = std::move(message);
+        // What was built so far goes before anything else is asked of the allocator.
         out.reset();
+        vlog("JSON not read: " + error.message);
     }
     return out;
 }
 
 bool isJsonDocument(std::string_view text, std::size_t capacity, std::string* error)
 {
+    JsonReadError failure;
+    const bool ok = checkText(text, capacity, failure);
+    if (!ok && error)
+        *error = std::move(failure.message);
+    return ok;
+}
+
+bool isJsonDocument(std::string_view text, std::size_t capacity, JsonReadError& error)
+{
     return checkText(text, capacity, error);
+}
+
+std::string notEnoughMemoryText(std::uint64_t bytes, std::string_view what)
+{
+    const std::uint64_t mib = std::max<std::uint64_t>(1, (bytes + (std::uint64_t{1} << 19)) >> 20);
+    return format("Not enough memory to read the %@ of %ld MB", std::string(what), static_cast<long>(mib));
 }
 
 bool isJsonNumberText(std::string_view text) noexcept

@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "json/JsonReader.h"
 
 namespace vantor::jsonwalk {
 
@@ -362,37 +367,73 @@ private:
     std::string m_message;
 };
 
+// Why the text cannot be one JSON object or array, judged by its first and last characters
+// alone (white space aside); nothing when they are those of one.
+inline std::optional<std::string> documentEndsFailure(std::string_view text)
+{
+    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    std::size_t first = 0;
+    while (first < text.size() && space(text[first]))
+        ++first;
+    if (first == text.size())
+        return std::string(errorText(simdjson::EMPTY));
+    const char open = text[first];
+    if (open != '{' && open != '[')
+        return "the document must be an object or an array at offset " + std::to_string(first);
+    std::size_t last = text.size() - 1;
+    while (space(text[last]))
+        --last;
+    const char close = open == '[' ? ']' : '}';
+    if (last == first || text[last] != close)
+        return std::string("expected '") + close + "' at the end of the text at offset " + std::to_string(last);
+    return std::nullopt;
+}
+
 // Walks text whose buffer holds `capacity` readable bytes from text.data() (at least the text
-// and simdjson's padding). On failure returns false with the reason in `message`.
+// and simdjson's padding). On failure returns false with the reason in `failure`.
 template <class Visitor>
-bool walkPadded(ParserState& state, std::string_view text, std::size_t capacity, Visitor& visitor, std::string& message)
+bool walkPadded(ParserState& state, std::string_view text, std::size_t capacity, Visitor& visitor,
+                JsonReadError& failure)
 {
     if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-        message = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text.data());
+        failure.message = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text.data());
         return false;
     }
     od::document doc;
     if (auto e = state.parser.iterate(text.data(), text.size(), capacity).get(doc)) {
-        message = firstPassFailure(e, text);
+        if (e == simdjson::MEMALLOC) {
+            // The parser's buffers for a text of this size could not be had. A text that does
+            // not even begin and end like a document is no JSON all the same; any other may well
+            // be, as far as anybody can tell without reading it.
+            if (auto wrongEnds = documentEndsFailure(text)) {
+                failure.message = std::move(*wrongEnds);
+            } else {
+                failure.outOfMemory = true;
+                failure.message = "out of memory for the parser's buffers";
+            }
+            return false;
+        }
+        failure.message = firstPassFailure(e, text);
         return false;
     }
     Walker<Visitor> walker(text, doc, visitor);
     if (walker.root())
         return true;
-    message = walker.message();
+    failure.message = walker.message();
     return false;
 }
 
 // Runs `walk(state, paddedText, capacity)` with the thread's parser state over `text`: in place
 // when the buffer has simdjson's padding behind it (`capacity` readable bytes), otherwise on a
 // padded copy kept by the thread. Guards against re-entry on the same thread, turns running out
-// of memory into a failure and lets large buffers go afterwards. On failure returns false with
-// the reason in `message`. The parser's buffers stay for the next text when this one was at most
-// `keepUpTo` bytes.
+// of memory into a failure (marked as such) and lets large buffers go afterwards. On failure
+// returns false with the reason in `failure`. The parser's buffers stay for the next text when
+// this one was at most `keepUpTo` bytes.
 template <class Walk>
-bool withThreadParser(std::string_view text, std::size_t capacity, std::string& message, Walk&& walk,
+bool withThreadParser(std::string_view text, std::size_t capacity, JsonReadError& failure, Walk&& walk,
                       std::size_t keepUpTo = kKeepParserUpTo)
 {
+    std::string& message = failure.message;
     ParserState* state = nullptr;
     bool ok = false;
     try {
@@ -419,13 +460,17 @@ bool withThreadParser(std::string_view text, std::size_t capacity, std::string& 
         }
         ok = walk(*state, padded, capacity);
         state->busy = false;
-        releaseAfter(*state, text.size(), keepUpTo);
+        // After a failure for lack of memory the buffers go as well: they are what was missing.
+        releaseAfter(*state, failure.outOfMemory ? SIZE_MAX : text.size(), failure.outOfMemory ? 0 : keepUpTo);
     } catch (const std::exception& e) {
         if (state) {
             state->busy = false;
             releaseAfter(*state, SIZE_MAX, 0);
         }
-        message = std::string("out of memory while reading (") + e.what() + ")";
+        // A container too large to hold is lack of memory as much as a failed allocation.
+        failure.outOfMemory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+        message = std::string(failure.outOfMemory ? "out of memory while reading (" : "failed while reading (") +
+                  e.what() + ")";
         return false;
     } catch (...) {
         // The walk was stopped on purpose (a cancelled build): the parser is free again.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "json/JsonWalk.h"
 #include "mapping/FieldTreeBuilder.h"
@@ -493,19 +494,27 @@ private:
 bool Builder::buildJsonTree(bool rebuild)
 {
     const std::string& body = m_t.m_body.str();
-    std::string message;
+    JsonReadError failure;
     const bool ok = jsonwalk::withThreadParser(
-        body, body.capacity(), message,
+        body, body.capacity(), failure,
         [&](jsonwalk::ParserState& state, std::string_view text, std::size_t capacity) {
             // A rough bound on the nodes to come keeps the arrays from being copied as they
             // grow; memory that is reserved and never touched costs nothing.
-            reserveNodes(text.size() / 8 + 16);
+            try {
+                reserveNodes(text.size() / 8 + 16);
+            } catch (const std::bad_alloc&) {
+                // Only a head start: the arrays grow as the nodes come.
+            }
             JsonTreeVisitor visitor(*this, text.data());
-            return jsonwalk::walkPadded(state, text, capacity, visitor, message);
+            return jsonwalk::walkPadded(state, text, capacity, visitor, failure);
         },
         rebuild ? kKeepParserForRebuildsUpTo : kKeepParserUpTo);
     if (!ok)
-        vlog("JSON not read: " + message);
+        vlog("JSON not read: " + failure.message);
+    // Lack of memory is not a verdict on the body: it leaves the build the way running out
+    // anywhere else in it does.
+    if (failure.outOfMemory)
+        throw std::bad_alloc();
     return ok;
 }
 

@@ -171,7 +171,8 @@ public:
     ~Builder();
 
     // Reads the body into the JSON nodes. False (with the reason logged) when the body is not
-    // one JSON object or array. A rebuild of trees that existed before keeps the parser warm.
+    // one JSON object or array; std::bad_alloc when there was not enough memory to read it. A
+    // rebuild of trees that existed before keeps the parser warm.
     bool buildJsonTree(bool rebuild);
     // Lays out the rows up to `stage`.
     void buildRows(FieldTrees::Stage stage);

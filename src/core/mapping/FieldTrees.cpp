@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "json/JsonReader.h"
 #include "mapping/FieldTreeBuilder.h"
 #include "runtime/Log.h"
 
@@ -205,14 +206,30 @@ void appendNumber(std::string& out, const char* p)
 
 // ---------------------------------------------------------------- building
 
-FieldTrees::FieldTrees() : m_texts(std::make_unique<TextTable>()) {}
+FieldTrees::FieldTrees() : m_texts(std::make_shared<TextTable>()) {}
+
+FieldTrees::FieldTrees(NoRows)
+{
+    static const std::shared_ptr<TextTable> fixedTexts = std::make_shared<TextTable>();
+    m_texts = fixedTexts;
+}
 
 FieldTrees::~FieldTrees() = default;
 
 FieldTreesPtr FieldTrees::empty(std::uint64_t revision)
 {
-    std::shared_ptr<FieldTrees> trees(new FieldTrees());
+    std::shared_ptr<FieldTrees> trees(new FieldTrees(NoRows{}));
     trees->m_revision = revision;
+    return trees;
+}
+
+FieldTreesPtr FieldTrees::unread(std::uint64_t revision, std::uint64_t bytes)
+{
+    vlog(LogLevel::Warning, notEnoughMemoryText(bytes) + " into the field trees");
+    std::shared_ptr<FieldTrees> trees(new FieldTrees(NoRows{}));
+    trees->m_revision = revision;
+    trees->m_outOfMemory = true;
+    trees->m_unreadBytes = bytes;
     return trees;
 }
 
@@ -231,6 +248,7 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const QEProject* project,
                                 std::uint64_t revision, Stage stage, FieldTreesPtr previous)
 {
+    const std::uint64_t bodyBytes = body.view().size();
     try {
         std::shared_ptr<FieldTrees> trees(new FieldTrees());
         const bool rebuild = previous && !previous->isEmpty();
@@ -248,11 +266,11 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
         previous.reset();
         trees->m_revision = revision;
         if (body.empty())
-            return trees;
+            return empty(revision);
         // Token offsets are 32 bits wide.
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
             vlog(LogLevel::Warning, "The response is too large for the field trees");
-            return trees;
+            return empty(revision);
         }
         trees->m_body = std::move(body);
         {
@@ -264,6 +282,9 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
             builder.finish();
         }
         return trees;
+    } catch (const std::bad_alloc&) {
+        // Whatever the build had made is gone by now.
+        return unread(revision, bodyBytes);
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         return empty(revision);
@@ -274,21 +295,26 @@ FieldTreesPtr FieldTrees::build(SharedText body, std::string_view apiName, const
 
 FieldTreesBuild::FieldTreesBuild(SharedText body, std::string_view apiName, const QEProject* project,
                                  std::uint64_t revision)
-    : m_revision(revision), m_control(std::make_unique<BuildControl>())
+    : m_revision(revision), m_control(std::make_unique<BuildControl>()), m_bodyBytes(body.view().size())
 {
     try {
-        m_trees.reset(new FieldTrees());
-        m_trees->m_revision = revision;
+        // Without a body to read, run() gives an empty snapshot.
         if (body.empty())
             return;
         if (body.str().size() >= std::numeric_limits<std::uint32_t>::max()) {
             vlog(LogLevel::Warning, "The response is too large for the field trees");
             return;
         }
+        m_trees.reset(new FieldTrees());
+        m_trees->m_revision = revision;
         m_trees->m_body = std::move(body);
         // The only step that reads the project.
         m_builder = std::make_unique<Builder>(*m_trees, project, apiName);
         m_builder->setControl(m_control.get());
+    } catch (const std::bad_alloc&) {
+        m_builder.reset();
+        m_trees = nullptr;
+        m_outOfMemory = true;
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();
@@ -321,6 +347,8 @@ FieldTreesPtr FieldTreesBuild::run()
     if (isCancelled())
         return nullptr;
     try {
+        if (m_outOfMemory)
+            return FieldTrees::unread(m_revision, m_bodyBytes);
         if (!m_trees)
             return FieldTrees::empty(m_revision);
         if (m_builder) {
@@ -339,6 +367,10 @@ FieldTreesPtr FieldTreesBuild::run()
         m_builder.reset();
         m_trees = nullptr;
         return nullptr;
+    } catch (const std::bad_alloc&) {
+        m_builder.reset();
+        m_trees = nullptr;
+        return FieldTrees::unread(m_revision, m_bodyBytes);
     } catch (const std::exception& e) {
         vlog(LogLevel::Warning, std::string("The field trees could not be built: ") + e.what());
         m_builder.reset();

@@ -126,7 +126,7 @@ public:
     // Builds the trees of `body` for an Api named `apiName` against the project's Beans and
     // mappings (none without a project). A body that is not one JSON object or array gives
     // empty trees, as does a body of 4 GiB or more. Never throws; running out of memory gives
-    // empty trees and a diagnostic line.
+    // empty trees that say so (outOfMemory) and a diagnostic line.
     static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
                                std::uint64_t revision, Stage stage = Stage::Aligned);
     // The same, reusing the memory of `previous` when nobody else holds it any more: the new
@@ -146,6 +146,10 @@ public:
     bool isEmpty() const noexcept { return m_topCount == 0; }
     // Whether the body was one JSON object or array (its trees may still be empty: "[]").
     bool isJson() const noexcept { return m_isJson; }
+    // Whether the body could not be read for lack of memory (the trees are then empty and
+    // isJson() is false, though the body may well be JSON); its size is unreadBytes().
+    bool outOfMemory() const noexcept { return m_outOfMemory; }
+    std::uint64_t unreadBytes() const noexcept { return m_unreadBytes; }
     // Rows in all, both sides.
     std::size_t rowCount() const noexcept { return m_rows.size(); }
 
@@ -217,8 +221,14 @@ private:
     friend class fieldtree::Builder;
     friend class FieldTreesBuild;
     FieldTrees();
+    struct NoRows {};
+    // A snapshot that never gets rows: it borrows one table of the fixed texts, which keeps an
+    // empty snapshot (a response that is not JSON, no response) small.
+    explicit FieldTrees(NoRows);
     static FieldTreesPtr build(SharedText body, std::string_view apiName, const QEProject* project,
                                std::uint64_t revision, Stage stage, FieldTreesPtr previous);
+    // Empty trees for a body of `bytes` there was no memory to read.
+    static FieldTreesPtr unread(std::uint64_t revision, std::uint64_t bytes);
 
     // Where a row's field comes from (m_rowJson, m_rowBean): a JSON node, a property row
     // template (bean side), a placeholder, or nothing.
@@ -243,7 +253,10 @@ private:
     std::uint64_t m_revision = 0;
     SharedText m_body;
     bool m_isJson = false;
-    std::unique_ptr<fieldtree::TextTable> m_texts;
+    bool m_outOfMemory = false;
+    std::uint64_t m_unreadBytes = 0;
+    // Shared only by empty snapshots, which all read the same table and never write it.
+    std::shared_ptr<fieldtree::TextTable> m_texts;
 
     // JSON nodes: for a scalar the offset of its token in the body, for a container its first
     // child (while building); name, key and parent node; their types.
@@ -300,6 +313,9 @@ private:
     std::shared_ptr<FieldTrees> m_trees;
     std::unique_ptr<fieldtree::BuildControl> m_control;
     std::unique_ptr<fieldtree::Builder> m_builder;
+    std::uint64_t m_bodyBytes = 0;
+    // The constructor already ran out of memory: run() says so.
+    bool m_outOfMemory = false;
     bool m_ran = false;
 };
 

@@ -143,13 +143,21 @@ int QEApiResult::responseStatusCode() const
     return httpStatusCode(m_responseStatus);
 }
 
-bool QEApiResult::bodyIsJson() const
+QEApiResult::BodyCheck QEApiResult::checkBody() const
 {
     if (!m_bodyIsJson) {
         const SharedText& body = m_responseJsonString;
-        m_bodyIsJson = !body.view().empty() && isJsonDocument(body.view(), body.view().size() + body.readPadding());
+        if (body.view().empty()) {
+            m_bodyIsJson = false;
+        } else {
+            JsonReadError error;
+            const bool isJson = isJsonDocument(body.view(), body.view().size() + body.readPadding(), error);
+            if (error.outOfMemory)
+                return BodyCheck::Unread;
+            m_bodyIsJson = isJson;
+        }
     }
-    return *m_bodyIsJson;
+    return *m_bodyIsJson ? BodyCheck::Json : BodyCheck::NotJson;
 }
 
 void QEApiResult::start()

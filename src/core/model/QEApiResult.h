@@ -42,10 +42,14 @@ public:
     // The status code of the stored status line ("HTTP/1.1 404 Not Found" gives 404); 0 when
     // there is none.
     int responseStatusCode() const;
-    // Whether the stored body is a JSON document (an object or an array), checked once.
-    bool bodyIsJson() const;
-    // The same when it has been checked already (a run checks it), without checking it here:
-    // for callers that check a large body elsewhere.
+    // What a check of the stored body finds: a JSON document (an object or an array), no JSON,
+    // or nothing either way for lack of memory. A verdict is kept; a check that ran out of
+    // memory is tried again next time.
+    enum class BodyCheck { Json, NotJson, Unread };
+    BodyCheck checkBody() const;
+    bool bodyIsJson() const { return checkBody() == BodyCheck::Json; }
+    // The verdict when the body has been checked already (a run checks it), without checking it
+    // here: for callers that check a large body elsewhere.
     std::optional<bool> knownBodyIsJson() const { return m_bodyIsJson; }
 
     void setResponseJsonString(std::string v)

@@ -179,6 +179,10 @@ void QEProject::insertApis(const ApiList& apis)
 void QEProject::removeApis(const ApiList& apis)
 {
     auto me = self<QEProject>();
+    // A removed Api lives on in the undo history; its field trees are derived and need not.
+    for (const auto& api : apis)
+        if (api)
+            api->releaseFieldTrees();
     collection::removeChildren<QEApi>(
         m_apis->allChildren(), apis, this,
         [me](const ApiList& removed) { return [me, removed] { me->insertApis(removed); }; },

@@ -1,5 +1,7 @@
 #include "network/ApiRun.h"
 
+#include <new>
+
 #include "json/JsonReader.h"
 #include "model/DictRead.h"
 #include "network/QENetworkManager.h"
@@ -65,7 +67,15 @@ RunOutcome runOutcome(const QEApi& api)
         return RunOutcome::Success;
     if (isHttpErrorStatus(result->responseStatusCode()))
         return RunOutcome::HttpError;
-    return result->bodyIsJson() ? RunOutcome::Success : RunOutcome::NotJson;
+    switch (result->checkBody()) {
+        case QEApiResult::BodyCheck::Json:
+            return RunOutcome::Success;
+        case QEApiResult::BodyCheck::Unread:
+            return RunOutcome::Unread;
+        case QEApiResult::BodyCheck::NotJson:
+            break;
+    }
+    return RunOutcome::NotJson;
 }
 
 namespace {
@@ -111,10 +121,24 @@ void ApiRun::networkFinished(NetworkHeader& header)
     auto& center = AppContext::current().notifications();
     // The body is checked in place and then handed over whole: the result keeps it without a
     // copy, and the field trees are built from it (one parse) when somebody asks for them.
-    if (header.data.capacity() - header.data.size() < kJsonReadPadding)
-        header.data.reserve(header.data.size() + kJsonReadPadding);
-    const bool isJson = !header.data.empty() && isJsonDocument(header.data, header.data.capacity());
-    if (!isJson) {
+    JsonReadError readError;
+    bool isJson = false;
+    if (!header.data.empty()) {
+        try {
+            padForReading(header.data, kJsonReadPadding);
+            isJson = isJsonDocument(header.data, header.data.capacity(), readError);
+        } catch (const std::bad_alloc&) {
+            readError.outOfMemory = true;
+        }
+    }
+    if (readError.outOfMemory) {
+        // The body may well be JSON; what failed was this process, and the user should know
+        // which of the two it was.
+        log.append(QEApi::attributedLogTime());
+        log.append(
+            QEApi::attributedString(notEnoughMemoryText(header.data.size()) + "...\n", QEApi::kFailureRed, true));
+        m_api.refreshLog();
+    } else if (!isJson) {
         const std::string type = mediaType(response.header("Content-Type"));
         log.append(QEApi::attributedLogTime());
         if (meantAsJson(type, header.data)) {
@@ -149,7 +173,10 @@ void ApiRun::networkFinished(NetworkHeader& header)
     result->stop();
     result->setGroupName(m_groupName);
     result->setResponseStatus(response.statusLine);
-    result->setResponseBody(SharedText(std::move(header.data)), isJson);
+    if (readError.outOfMemory)
+        result->setResponseBody(SharedText(std::move(header.data)));  // not known either way
+    else
+        result->setResponseBody(SharedText(std::move(header.data)), isJson);
     result->setResponseHeaders(std::move(headerText));
     ApiChildrenChangedNotification reload;
     reload.api = me;
@@ -158,7 +185,10 @@ void ApiRun::networkFinished(NetworkHeader& header)
     center.post(reload);
     center.post(ApiResultSelectionChangedNotification{me, std::string("result"), ChangeOperation::Reload});
 
-    m_lastOutcome = httpError ? RunOutcome::HttpError : isJson ? RunOutcome::Success : RunOutcome::NotJson;
+    m_lastOutcome = httpError               ? RunOutcome::HttpError
+                    : readError.outOfMemory ? RunOutcome::Unread
+                    : isJson                ? RunOutcome::Success
+                                            : RunOutcome::NotJson;
     m_api.expandedItems().clear();
     m_api.reloadMappingFields();
     m_api.switchStatus(QEApi::kSucceeded);

@@ -11,8 +11,8 @@ namespace vantor {
 
 // What the last run of an Api came to, as the status icon, the log and the command line tell
 // it: a response with a 2xx-3xx status and a JSON body, an HTTP error status (4xx, 5xx), a
-// response that is not JSON, or no response at all.
-enum class RunOutcome { None, Running, Success, HttpError, NotJson, Failed };
+// response that is not JSON, one there was not enough memory to read, or no response at all.
+enum class RunOutcome { None, Running, Success, HttpError, NotJson, Unread, Failed };
 
 // The run of one Api: sends its request, logs, and records the response as one of the Api's
 // results. Made on first use and kept with the Api (see ApiAttachment).

@@ -8,6 +8,19 @@
 
 namespace vantor {
 
+// Makes sure that `padding` readable bytes follow the characters of `text` in its buffer, so that
+// a reader may parse it in place. A string that lacks them moves into a buffer of exactly the
+// size needed: reserve() would give a full string twice its size, and keep it so.
+inline void padForReading(std::string& text, std::size_t padding)
+{
+    if (text.capacity() - text.size() >= padding)
+        return;
+    std::string padded;
+    padded.reserve(text.size() + padding);
+    padded.append(text);
+    text.swap(padded);
+}
+
 // An immutable text that may be unset, shared by reference count. The field trees of a large
 // response hold millions of texts, most of them repeated (member names, mapping keys, type
 // words); sharing them keeps a field small (8 bytes per text) and copies cheap.
@@ -23,8 +36,7 @@ public:
     // in the buffer (which may move them once): readers of large texts parse them in place.
     static SharedText withReadPadding(std::string&& text, std::size_t padding)
     {
-        if (text.capacity() - text.size() < padding)
-            text.reserve(text.size() + padding);
+        padForReading(text, padding);
         return SharedText(std::move(text));
     }
     // Readable bytes behind the text in its buffer.

@@ -1,6 +1,8 @@
 #include "workspace/WorkspaceArchive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -203,29 +205,89 @@ struct SaveInProgress {
     }
 };
 
+constexpr std::string_view kTempSuffix = ".vantor-save";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kRandomChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 std::string randomSuffix()
 {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
-    std::string s(6, 'x');
+    std::string s(kRandomLength, 'x');
     for (char& c : s)
-        c = kChars[rng() % (sizeof(kChars) - 1)];
+        c = kRandomChars[rng() % kRandomChars.size()];
     return s;
 }
 
-// Creates ".<name>.XXXXXX" next to the target. Not mkstemp: that always makes the file 0600,
-// while a new workspace file should get 0644 less the umask, which only open() applies without
-// touching the process-wide umask.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates the temporary file next to the target and takes its lock. Not mkstemp: that always
+// makes the file 0600, while a new workspace file should get 0644 less the umask, which only
+// open() applies without touching the process-wide umask.
+//
+// The lock tells a running save from a dead one's leftover. Between the open and the lock
+// another save's clean-up may take the fresh file for a leftover and remove it; the name is then
+// checked to still lead to the file we hold, and a removed one is made again under a new name.
 int createTempFile(const std::filesystem::path& dir, const std::string& name, mode_t mode, std::string& tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = (dir / ("." + name + "." + randomSuffix())).string();
+        tempPath = (dir / saveTemporaryName(name, randomSuffix())).string();
         const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return fd;
+        }
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat held {};
+        struct stat named {};
+        if (locked != 0 || ::fstat(fd, &held) != 0) {
+            // A file system without locks: the save goes on unprotected, as saves always did.
+            return fd;
+        }
+        if (::lstat(tempPath.c_str(), &named) == 0 && sameFile(held, named))
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
+}
+
+// The file a save of `path` replaces: a symbolic link is followed, so that the link keeps
+// pointing at the workspace.
+std::filesystem::path saveTarget(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    return target;
+}
+
+bool writtenBefore(const struct stat& st, const struct timespec& limit)
+{
+    return st.st_mtim.tv_sec < limit.tv_sec ||
+           (st.st_mtim.tv_sec == limit.tv_sec && st.st_mtim.tv_nsec < limit.tv_nsec);
+}
+
+// Whether `entry` is exactly saveTemporaryName(name, <six letters or digits>).
+bool isSaveTemporaryName(std::string_view entry, const std::string& name)
+{
+    const std::string pattern = saveTemporaryName(name, std::string(kRandomLength, 'x'));
+    const std::size_t at = pattern.size() - kTempSuffix.size() - kRandomLength;
+    if (entry.size() != pattern.size() || entry.substr(0, at) != std::string_view(pattern).substr(0, at) ||
+        !entry.ends_with(kTempSuffix))
+        return false;
+    return entry.substr(at, kRandomLength).find_first_not_of(kRandomChars) == std::string_view::npos;
 }
 
 void syncDirectory(const std::filesystem::path& dir)
@@ -367,14 +429,8 @@ bool writeWorkspaceArchive(const std::string& path, const std::function<bool(Arc
     if (!content)
         return fail("nothing to save");
     namespace fs = std::filesystem;
-    fs::path target = path;
-    std::error_code ec;
     // Replacing a link by a file would cut it off from the file it points to.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
+    const fs::path target = saveTarget(path);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..")
         return fail(format("cannot save to %@: not a file name", path));
@@ -394,6 +450,10 @@ bool writeWorkspaceArchive(const std::string& path, const std::function<bool(Arc
         return fail(format("cannot save to %@: %@", path, errnoText(errno)));
     }
 
+    // Leftovers last written before this moment are dead saves' (a live one holds its lock).
+    // File times come from a coarser clock that lags this one, never leads it.
+    struct timespec started {};
+    ::clock_gettime(CLOCK_REALTIME, &started);
     SaveInProgress save;
     const int fd = createTempFile(dir, name, keepMode ? 0600 : 0644, save.tempPath);
     if (fd < 0) {
@@ -463,7 +523,87 @@ bool writeWorkspaceArchive(const std::string& path, const std::function<bool(Arc
         return fail(format("cannot replace %@: %@", target.string(), errnoText(errno)));
     save.renamed = true;
     syncDirectory(dir);
+    removeSaveLeftovers(target.string(), started);
     return true;
+}
+
+std::string saveTemporaryName(const std::string& name, std::string_view random)
+{
+    // NAME_MAX on every file system we write to.
+    constexpr std::size_t kMaxName = 255;
+    const std::size_t fixed = 2 + random.size() + kTempSuffix.size();
+    std::string shown = name.substr(0, kMaxName > fixed ? kMaxName - fixed : 0);
+    std::string out;
+    out.reserve(fixed + shown.size());
+    out += '.';
+    out += shown;
+    out += '.';
+    out += random;
+    out += kTempSuffix;
+    return out;
+}
+
+std::size_t removeSaveLeftovers(const std::string& path)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return removeSaveLeftovers(path, now);
+}
+
+std::size_t removeSaveLeftovers(const std::string& path, const struct timespec& limit)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = saveTarget(path);
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return 0;
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    // The listing reads through a second descriptor, so the first stays ours for the *at calls.
+    const int listFd = ::dup(dirFd);
+    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!listing) {
+        if (listFd >= 0)
+            ::close(listFd);
+        ::close(dirFd);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isSaveTemporaryName(entry->d_name, name))
+            candidates.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+
+    const uid_t me = ::geteuid();
+    std::size_t removed = 0;
+    for (const std::string& candidate : candidates) {
+        // Opened without following a link and without blocking on a FIFO; what it is is then
+        // read from the open file itself.
+        const int fd = ::openat(dirFd, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        const bool ours = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 && held.st_uid == me &&
+                          writtenBefore(held, limit);
+        // A save that still runs holds the lock; so does another clean-up looking at it.
+        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named) &&
+            ::unlinkat(dirFd, candidate.c_str(), 0) == 0) {
+            ++removed;
+            vlog(LogLevel::Info,
+                 format("removed %@, left by a save that did not finish (%@)", (dir / candidate).string(),
+                        byteCountText(static_cast<std::size_t>(held.st_size))));
+        }
+        ::close(fd);
+    }
+    ::close(dirFd);
+    return removed;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -60,8 +62,29 @@ struct ArchiveWriteOptions {
 // untouched. An existing file's permissions are kept; a new file gets 0644 less the umask. A
 // symbolic link at `path` is followed, so the file it points to is replaced. On failure returns
 // false, removes the temporary file and describes the cause in `error` when given.
+//
+// The temporary file is named saveTemporaryName(): ".<name>.<6 letters or digits>.vantor-save",
+// and the save holds an exclusive flock(2) on it while it runs. A save that is killed cannot
+// remove it; once the rename has succeeded, the leftovers of earlier saves of the same file
+// are removed (removeSaveLeftovers, with the start of this save as the limit).
 bool writeWorkspaceArchive(const std::string& path, const std::function<bool(ArchiveSink&)>& content,
                            std::string* error = nullptr, const ArchiveWriteOptions& options = {});
+
+// The name of a save's temporary file for a workspace file named `name`, with `random` (six
+// letters or digits) in the middle. A very long name is shortened so that the whole stays a
+// valid file name.
+std::string saveTemporaryName(const std::string& name, std::string_view random);
+
+// Removes, next to the workspace file at `path` (a symbolic link is followed as the writer
+// does), what saves of that file which never finished left behind. A file is only taken when
+// all of this holds: its name is exactly a saveTemporaryName() of the workspace's name; it is a
+// regular file with no other link, owned by the effective user; it was last written before
+// `writtenBefore` (seconds and nanoseconds of the file system's clock); and no save holds its
+// lock, which a running save always does. Anything else, another program's file above all,
+// stays. Failures are not errors: the file simply stays. Returns how many files went.
+std::size_t removeSaveLeftovers(const std::string& path, const struct timespec& writtenBefore);
+// The same with the current time as the limit (a workspace being opened).
+std::size_t removeSaveLeftovers(const std::string& path);
 
 struct ArchiveEntryInfo {
     std::string name;

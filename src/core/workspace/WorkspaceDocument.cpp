@@ -134,6 +134,8 @@ bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
         GlobalSetting::shared().reloadWithDict(*setting);
     setSaveURL(path);
     m_projects.reloadProjects(loaded);
+    // Saves of this file that were killed left their temporary files; a live one keeps its.
+    removeSaveLeftovers(path);
     return true;
 }
 

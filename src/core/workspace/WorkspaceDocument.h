@@ -32,7 +32,8 @@ public:
     bool autoSaveAll();
     // Reads a workspace file and replaces the projects. Any failure (missing, not a zip, too
     // large, not UTF-8, not JSON, not a workspace, no project) returns false and changes
-    // nothing. The modified flag is not touched.
+    // nothing. The modified flag is not touched. A file that loads has the leftovers of its
+    // killed saves removed (removeSaveLeftovers).
     bool loadFile(const std::string& path, std::string* error = nullptr);
     // Starts an empty, untitled workspace with no undo history.
     void resetToNewWorkspace();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/JsonMerge.h"
+#include "MemoryTesting.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "runtime/AppContext.h"
@@ -454,4 +455,52 @@ TEST_F(JsonReaderTest, ElementsShapeIsTheOnlyElementOrTheFold)
     EXPECT_EQ(&elementsShape(one, storage), &one[0]);
     for (const char* none : {"[]", R"({"a":1})"})
         EXPECT_TRUE(elementsShape(*parseJson(std::string_view(none)), storage).isNull()) << none;
+}
+
+// Running out of memory says nothing about the text. A valid document read under an
+// address-space limit must come back as lack of memory, never as malformed JSON; a text that is
+// malformed stays malformed under the same limit. Two limits: one leaves no room for the
+// parser's buffers (several bytes per byte of text), the other lets the parser work and the
+// values being built run out.
+TEST_F(JsonReaderTest, RunningOutOfMemoryIsNotAParseFailure)
+{
+    if (test::kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+    constexpr std::size_t kBytes = std::size_t{48} << 20;
+    std::string text = test::denseJsonArray(kBytes);
+    text.reserve(text.size() + kJsonReadPadding);
+    std::string cut = text.substr(0, text.size() - 1);  // no closing bracket
+    cut.reserve(cut.size() + kJsonReadPadding);
+
+    struct Case {
+        const char* name;
+        std::size_t headroom;
+        bool checkRunsOut;  // whether the plain check runs out too (it builds nothing)
+    };
+    for (const Case& c :
+         {Case{"no room for the parser", kBytes, true}, Case{"no room for the values", 7 * kBytes, false}}) {
+        const int code = test::runWithAddressSpaceHeadroom(c.headroom, [&] {
+            int failures = 0;
+            JsonReadError checked;
+            const bool isJson = isJsonDocument(text, text.capacity(), checked);
+            if (c.checkRunsOut ? (isJson || !checked.outOfMemory) : (!isJson || checked.outOfMemory))
+                failures |= 1;
+            JsonReadError parsed;
+            if (parseJson(text, parsed) || !parsed.outOfMemory || parsed.message.find("out of memory") != 0)
+                failures |= 2;
+            // Where the parser cannot have its buffers, a text that does not end like a document
+            // is still no JSON.
+            JsonReadError malformed;
+            if (c.checkRunsOut && (isJsonDocument(cut, cut.capacity(), malformed) || malformed.outOfMemory))
+                failures |= 4;
+            // The memory is back once the reader has given up: a small text reads again.
+            std::string small = "{\"a\":[1,2]}";
+            if (!parseJson(small))
+                failures |= 8;
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << c.name << " (1: the check, 2: the parse, 4: a malformed text, 8: reading afterwards)";
+    }
+    EXPECT_EQ(notEnoughMemoryText(text.size()), "Not enough memory to read the response of 48 MB");
+    EXPECT_EQ(notEnoughMemoryText(1000, "sample"), "Not enough memory to read the sample of 1 MB");
 }

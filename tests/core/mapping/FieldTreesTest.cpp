@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "MappingFixtures.h"
+#include "MemoryTesting.h"
+#include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "mapping/ApiFieldTrees.h"
 
@@ -395,4 +397,37 @@ TEST(FieldTreesBuild, AnOwnerGoingAwayMidBuildWaitsForItsThread)
     while (f.context.runLoop()->pending() > 0)
         f.context.runLoop()->runOnce(std::chrono::milliseconds(1));
     EXPECT_FALSE(called);
+}
+
+// A response there is no memory to read gives empty trees that say so (with the body's size),
+// in the synchronous build and the one off the model's thread alike, whether the parser's
+// buffers or the nodes ran out. A body that is not JSON is still plain not-JSON under the limit.
+TEST(FieldTrees, ABodyThereIsNoMemoryToReadSaysSo)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+    constexpr std::size_t kBytes = std::size_t{48} << 20;
+    const SharedText body = SharedText::withReadPadding(denseJsonArray(kBytes), kJsonReadPadding);
+    const SharedText notJson = SharedText::withReadPadding(std::string(kBytes, 'x'), kJsonReadPadding);
+    for (const std::size_t headroom : {kBytes, 7 * kBytes}) {
+        const int code = runWithAddressSpaceHeadroom(headroom, [&] {
+            AppContext ctx;
+            ctx.log().setSink([](std::string_view) {});
+            int failures = 0;
+            const FieldTreesPtr trees = FieldTrees::build(body, "api", nullptr, 3);
+            if (!trees->outOfMemory() || trees->isJson() || !trees->isEmpty() ||
+                trees->unreadBytes() != body.view().size() || trees->revision() != 3)
+                failures |= 1;
+            FieldTreesBuild build(body, "api", nullptr, 4);
+            const FieldTreesPtr background = build.run();
+            if (!background || !background->outOfMemory() || background->unreadBytes() != body.view().size())
+                failures |= 2;
+            const FieldTreesPtr plain = FieldTrees::build(notJson, "api", nullptr, 5);
+            if (plain->outOfMemory() || plain->isJson())
+                failures |= 4;
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << "headroom " << (headroom >> 20)
+                           << " MiB (1: the build, 2: the build off the thread, 4: a body that is not JSON)";
+    }
 }

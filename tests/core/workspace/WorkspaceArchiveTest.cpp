@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -513,6 +515,144 @@ TEST(WorkspaceArchiveWrite, KillingASaveLeavesEitherTheOldOrTheNewFile)
     EXPECT_GT(sawOld, 0);
     RecordProperty("kills_leaving_old", sawOld);
     RecordProperty("kills_leaving_new", sawNew);
+}
+
+// A folder as a series of killed saves leaves it, next to files of other programs and of other
+// saves. A successful save takes the leftovers of its own killed saves and nothing else.
+TEST(WorkspaceArchiveWrite, ASaveRemovesTheLeftoversOfItsKilledSavesAndNothingElse)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    const std::string path = dir.file("w.vantor");
+    ASSERT_TRUE(save(path, "{\"old\":1}"));
+    // Last written an hour before the save, or an hour after it began (a save that is still
+    // writing, as far as the clock can tell).
+    auto setWritten = [&](const std::string& name, int secondsFromNow) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + secondsFromNow, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    auto leftover = [&](const std::string& name, std::size_t bytes, int secondsFromNow = -3600) {
+        writeFile(dir.file(name), noise(bytes, bytes + 7));
+        setWritten(name, secondsFromNow);
+    };
+
+    // Ours and dead: removed, whatever they hold (a save killed early leaves an empty file).
+    const std::vector<std::string> gone = {".w.vantor.Ab12Cd.vantor-save", ".w.vantor.000000.vantor-save",
+                                           ".w.vantor.zzzzzz.vantor-save"};
+    leftover(gone[0], 300000);
+    leftover(gone[1], 0);
+    leftover(gone[2], 1000, -86400 * 30);
+
+    // Names that are not exactly ours: other programs' temporary files (rsync and many editors
+    // use ".NAME.XXXXXX"), backups, another workspace's saves, near misses.
+    const std::vector<std::string> notOurNames = {".w.vantor.Ab12Cd",
+                                                  ".w.vantor.Ab12Cd.vantor-save.bak",
+                                                  ".w.vantor.Ab12C.vantor-save",
+                                                  ".w.vantor.Ab12Cde.vantor-save",
+                                                  ".w.vantor.Ab-2Cd.vantor-save",
+                                                  "w.vantor.Ab12Cd.vantor-save",
+                                                  ".x.vantor.Ab12Cd.vantor-save",
+                                                  ".W.vantor.Ab12Cd.vantor-save",
+                                                  ".w.vantor.Ab12Cd.vantor-sav",
+                                                  ".w.vantorAb12Cd.vantor-save",
+                                                  ".w.vantor..Ab12Cd.vantor-save",
+                                                  "w.vantor~"};
+    for (const auto& name : notOurNames)
+        leftover(name, 64);
+
+    // Our names, but not ours to take: a save still running holds its lock, or began after this
+    // one; a folder, a link, a FIFO, a file with another link to it, another user's file.
+    leftover(".w.vantor.Locked.vantor-save", 64);
+    const int lockFd = ::open(dir.file(".w.vantor.Locked.vantor-save").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    leftover(".w.vantor.Newer0.vantor-save", 64, 3600);
+    fs::create_directory(dir.file(".w.vantor.Folder.vantor-save"));
+    leftover("link-target", 64);
+    fs::create_symlink(dir.file("link-target"), dir.file(".w.vantor.Linked.vantor-save"));
+    ASSERT_EQ(::mkfifo(dir.file(".w.vantor.Fifo00.vantor-save").c_str(), 0600), 0);
+    leftover(".w.vantor.Twice0.vantor-save", 64);
+    fs::create_hard_link(dir.file(".w.vantor.Twice0.vantor-save"), dir.file("kept-copy"));
+    std::vector<std::string> kept = notOurNames;
+    kept.insert(kept.end(), {".w.vantor.Locked.vantor-save", ".w.vantor.Newer0.vantor-save",
+                             ".w.vantor.Folder.vantor-save", "link-target", ".w.vantor.Linked.vantor-save",
+                             ".w.vantor.Fifo00.vantor-save", ".w.vantor.Twice0.vantor-save", "kept-copy"});
+    if (::geteuid() == 0) {
+        leftover(".w.vantor.Other0.vantor-save", 64);
+        ASSERT_EQ(::lchown(dir.file(".w.vantor.Other0.vantor-save").c_str(), 65534, 65534), 0);
+        kept.push_back(".w.vantor.Other0.vantor-save");
+    }
+
+    ASSERT_TRUE(save(path, "{\"new\":1}"));
+    kept.push_back("w.vantor");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderNames(dir.path()), kept);
+    for (const auto& name : kept) {
+        if (fs::is_regular_file(dir.file(name)) && name != "w.vantor") {
+            EXPECT_EQ(readFile(dir.file(name)), noise(64, 64 + 7)) << name;
+        }
+    }
+    EXPECT_EQ(inspect(path).entries.at(0).content, "{\"new\":1}");
+
+    // Once its save is over (the lock goes with the process), the next save takes it.
+    ::close(lockFd);
+    ASSERT_TRUE(save(path, "{\"newer\":1}"));
+    EXPECT_FALSE(fs::exists(dir.file(".w.vantor.Locked.vantor-save")));
+    EXPECT_TRUE(fs::exists(dir.file(".w.vantor.Newer0.vantor-save")));
+}
+
+// A save killed with SIGKILL cannot clean up after itself; the next save of the same file does.
+TEST(WorkspaceArchiveWrite, TheSaveAfterAKilledOneRemovesWhatItLeft)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    const std::string path = dir.file("w.vantor");
+    ASSERT_TRUE(save(path, "{\"old\":1}"));
+    // A save that writes slowly, so that it is surely killed half-way.
+    const std::string chunk = noise(64 << 10, 11);
+    for (int round = 0; round < 3; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            writeWorkspaceArchive(path, [&](ArchiveSink& sink) {
+                for (;;) {
+                    if (!sink.write(chunk))
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            ::_exit(1);
+        }
+        // Killed once its temporary file has data in it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto others = [&] {
+            std::vector<std::string> names = folderNames(dir.path());
+            names.erase(std::remove(names.begin(), names.end(), "w.vantor"), names.end());
+            return names;
+        };
+        const std::vector<std::string> before = others();
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool writing = false;
+            for (const auto& name : others()) {
+                std::error_code ec;
+                if (std::find(before.begin(), before.end(), name) == before.end() &&
+                    fs::file_size(dir.path() / name, ec) > (1 << 20))
+                    writing = true;
+            }
+            if (writing)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_EQ(others().size(), std::size_t(round + 1)) << "the killed save left no temporary file";
+    }
+    EXPECT_EQ(inspect(path).entries.at(0).content, "{\"old\":1}");
+    ASSERT_TRUE(save(path, "{\"new\":1}"));
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"w.vantor"});
 }
 
 // ---- reading ---------------------------------------------------------------------------------

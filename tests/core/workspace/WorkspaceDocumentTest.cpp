@@ -313,3 +313,64 @@ TEST(WorkspaceDocument, BodiesTravelBetweenFileAndModelWithoutCopies)
     EXPECT_EQ(loaded->responseJsonString(), body);
     EXPECT_GE(loaded->responseBody().readPadding(), QEApiResult::kResponsePadding);
 }
+
+// The window and the command line save through the document; a kill -9 half-way leaves the
+// temporary file. Opening the workspace removes it, as the next save does.
+TEST(WorkspaceDocument, OpeningAndSavingRemoveWhatKilledSavesLeft)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    const std::string path = dir.file("big.vantor");
+    WorkspaceDocument doc;
+    doc.projects().reloadProjects({project("Old")});
+    doc.setSaveURL(path);
+    ctx.setModified(true);
+    ASSERT_TRUE(doc.autoSaveAll());
+    doc.projects().reloadProjects({project("New", 6 << 20)});
+
+    auto others = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename() != "big.vantor")
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    // Kills a save in a child once its temporary file holds data.
+    auto killASave = [&] {
+        const std::vector<std::string> before = others();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ctx.setModified(true);
+            _exit(doc.autoSaveAll() ? 0 : 1);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& name : others()) {
+                std::error_code ec;
+                if (std::find(before.begin(), before.end(), name) == before.end())
+                    writing = writing || std::filesystem::file_size(dir.path() / name, ec) > (256u << 10);
+            }
+            if (!writing)
+                std::this_thread::yield();
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return others().size() == before.size() + 1;
+    };
+
+    ASSERT_TRUE(killASave()) << "the save was not caught half-way";
+    ASSERT_TRUE(killASave()) << "the save was not caught half-way";
+    WorkspaceDocument opened;
+    ASSERT_TRUE(opened.loadFile(path));
+    EXPECT_EQ(others(), std::vector<std::string>{});
+
+    ASSERT_TRUE(killASave()) << "the save was not caught half-way";
+    ctx.setModified(true);
+    ASSERT_TRUE(doc.autoSaveAll());
+    EXPECT_EQ(others(), std::vector<std::string>{});
+    ASSERT_TRUE(opened.loadFile(path));
+    EXPECT_EQ(opened.projects().projects()[0]->name(), "New");
+}

@@ -719,6 +719,13 @@ private:
     {
         CURL* h = ex.easy.get();
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A transfer taken off while its host name is being looked up would otherwise wait for
+        // the lookup to end, which with a name server that does not answer takes as long as the
+        // system's resolver allows (tens of seconds): Stop would hold up every other request
+        // meanwhile, and quitting would hang. The lookup is left to finish on its own thread.
+        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
