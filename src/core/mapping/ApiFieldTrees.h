@@ -52,7 +52,7 @@ public:
     // Lets go of the snapshot: nobody shows the trees any more, or the Api left its project.
     // The next trees() builds them again. A session that visits many Apis, or keeps removed
     // ones in its undo history, would otherwise hold the trees of every response it looked at.
-    void release() { m_trees.reset(); }
+    void release() override { m_trees.reset(); }
 
     // ---- Builds off the main thread
 

@@ -19,6 +19,8 @@ class QEProject;
 class ApiAttachment {
 public:
     virtual ~ApiAttachment() = default;
+    // Lets go of what is kept only to be quick next time (see QEApi::releaseDerivedData).
+    virtual void release() {}
 };
 
 // One HTTP endpoint of a project: where it is sent, its parameter groups (one selected), extra
@@ -138,6 +140,14 @@ public:
     void refreshLog() { ++m_logRevision; }
     // Increases on every refreshLog; views compare it to know when to redraw.
     std::uint64_t logRevision() const { return m_logRevision; }
+
+    // Lets every attachment go of what it keeps only to be quick next time (the field trees):
+    // nobody shows the Api any more, or it left its project and lives on in the undo history.
+    void releaseDerivedData()
+    {
+        for (auto& [type, attachment] : m_attachments)
+            attachment->release();
+    }
 
     // The attachment of type T (an ApiAttachment made from this Api), made on first use.
     template <class T>

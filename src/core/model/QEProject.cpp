@@ -182,7 +182,7 @@ void QEProject::removeApis(const ApiList& apis)
     // A removed Api lives on in the undo history; its field trees are derived and need not.
     for (const auto& api : apis)
         if (api)
-            api->releaseFieldTrees();
+            api->releaseDerivedData();
     collection::removeChildren<QEApi>(
         m_apis->allChildren(), apis, this,
         [me](const ApiList& removed) { return [me, removed] { me->insertApis(removed); }; },
