@@ -228,9 +228,8 @@ void MainWindow::buildCentralArea()
     setCentralWidget(m_splitter);
 
     // A pane's edge dragged by the user: once let go, the pane keeps the size it was given, or
-    // is hidden when folded shut (the sizes it passed on the way count for nothing).
-    for (QSplitterHandle* handle : {m_splitter->handle(1), m_splitter->handle(2), m_mappingSplitter->handle(1)})
-        handle->installEventFilter(this);
+    // is hidden when folded shut (the sizes it passed on the way count for nothing). The
+    // application-wide filter (see the constructor) sees the handles' releases.
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -242,6 +241,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // after this filter: the sizes are read once it has.
         QMetaObject::invokeMethod(
             this, [this, watched] { paneDragEnded(watched); }, Qt::QueuedConnection);
+    }
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal() && widget != this) {
+            // The window the dialog was over: its parent's, or this one for a dialog without
+            // a parent. Once the hide is through, when it is clear who is active.
+            QPointer<QWidget> owner = widget->parentWidget() ? widget->parentWidget()->window() : this;
+            QTimer::singleShot(0, this, [this, owner] {
+                if (owner)
+                    returnActivation(owner);
+            });
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -675,23 +686,6 @@ void MainWindow::activate()
         showNormal();
     raise();
     activateWindow();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->isModal() && widget != this) {
-            // The window the dialog was over: its parent's, or this one for a dialog without
-            // a parent. Once the hide is through, when it is clear who is active.
-            QPointer<QWidget> owner = widget->parentWidget() ? widget->parentWidget()->window() : this;
-            QTimer::singleShot(0, this, [this, owner] {
-                if (owner)
-                    returnActivation(owner);
-            });
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::returnActivation(QWidget* owner)
