@@ -400,24 +400,43 @@ std::optional<JsonValue> parseJsonPadded(std::string_view text, std::string* err
     return readValue<ValueBuilder>(text, text.size() + kJsonReadPadding, error);
 }
 
-std::optional<JsonValue> parseJson(std::string& text, std::string* error)
+namespace {
+
+// Gives the text the reader's padding in place; false, saying why, when there is no memory for it.
+bool padOrSayWhy(std::string& text, JsonReadError& error)
+{
+    try {
+        padForReading(text, kJsonReadPadding);
+        return true;
+    } catch (const std::bad_alloc&) {
+        error.outOfMemory = true;
+        error.message = "out of memory for the reader's padding";
+        return false;
+    }
+}
+
+// The message-only form of a reading that can tell lack of memory apart.
+template <class Read>
+std::optional<JsonValue> withMessage(std::string& text, std::string* error, Read read)
 {
     JsonReadError failure;
-    auto out = parseJson(text, failure);
+    auto out = read(text, failure);
     if (!out && error)
         *error = std::move(failure.message);
     return out;
 }
 
+}  // namespace
+
+std::optional<JsonValue> parseJson(std::string& text, std::string* error)
+{
+    return withMessage(text, error, [](std::string& t, JsonReadError& e) { return parseJson(t, e); });
+}
+
 std::optional<JsonValue> parseJson(std::string& text, JsonReadError& error)
 {
-    try {
-        padForReading(text, kJsonReadPadding);
-    } catch (const std::bad_alloc&) {
-        error.outOfMemory = true;
-        error.message = "out of memory for the reader's padding";
+    if (!padOrSayWhy(text, error))
         return std::nullopt;
-    }
     return readValue<ValueBuilder>(text, text.capacity(), error);
 }
 
@@ -428,22 +447,13 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string* error)
 
 std::optional<JsonValue> parseJsonMergedElements(std::string& text, std::string* error)
 {
-    JsonReadError failure;
-    auto out = parseJsonMergedElements(text, failure);
-    if (!out && error)
-        *error = std::move(failure.message);
-    return out;
+    return withMessage(text, error, [](std::string& t, JsonReadError& e) { return parseJsonMergedElements(t, e); });
 }
 
 std::optional<JsonValue> parseJsonMergedElements(std::string& text, JsonReadError& error)
 {
-    try {
-        padForReading(text, kJsonReadPadding);
-    } catch (const std::bad_alloc&) {
-        error.outOfMemory = true;
-        error.message = "out of memory for the reader's padding";
+    if (!padOrSayWhy(text, error))
         return std::nullopt;
-    }
     std::optional<JsonValue> out;
     const bool ok = withThreadParser(text, text.capacity(), error,
                                      [&](ParserState& state, std::string_view padded, std::size_t paddedCapacity) {

@@ -10,6 +10,7 @@
 
 #include "mapping/FieldTrees.h"
 #include "model/QEApi.h"
+#include "runtime/BackgroundWork.h"
 
 namespace vantor {
 
@@ -87,25 +88,26 @@ private:
 class FieldTreesSearch final {
 public:
     using Found = std::function<void(std::vector<FieldRow>)>;
-    FieldTreesSearch();
-    // Cancels a find still running and waits for it.
-    ~FieldTreesSearch();
-    FieldTreesSearch(const FieldTreesSearch&) = delete;
-    FieldTreesSearch& operator=(const FieldTreesSearch&) = delete;
 
     // Looks for `text` in `trees` and calls `found` on the main thread (through `dispatcher`)
     // with the rows, unless the find is cancelled first.
-    void start(std::shared_ptr<Dispatcher> dispatcher, FieldTreesPtr trees, std::string text, Found found);
-    void cancel();
+    void start(std::shared_ptr<Dispatcher> dispatcher, FieldTreesPtr trees, std::string text, Found found)
+    {
+        m_work.start(
+            std::move(dispatcher),
+            [trees = std::move(trees), text = std::move(text)](const std::atomic<bool>& cancelled) {
+                return trees->findJsonRows(text, &cancelled);
+            },
+            std::move(found));
+    }
+    void cancel() { m_work.cancel(); }
     // Whether a find that is not cancelled is on its way.
-    bool isRunning() const;
+    bool isRunning() const { return m_work.isRunning(); }
     // Whether any find has yet to land, cancelled ones included.
-    bool hasPending() const { return !m_jobs.empty(); }
+    bool hasPending() const { return m_work.hasPending(); }
 
 private:
-    struct Job;
-    std::vector<std::shared_ptr<Job>> m_jobs;
-    std::shared_ptr<FieldTreesSearch*> m_self;
+    BackgroundWork<std::vector<FieldRow>> m_work;
 };
 
 }  // namespace vantor
