@@ -19,7 +19,11 @@ ApiRun::ApiRun(QEApi& api) : m_api(api) {}
 
 ApiRun::~ApiRun()
 {
-    // A receiver that goes away must not be called back.
+    // A receiver that goes away must not be called back. A request in flight holds the Api, so
+    // this is only ever a request the manager is letting go of (its header is gone already,
+    // maybe with the manager itself): nothing is left to unregister then.
+    if (m_requestHeader.expired())
+        return;
     if (AppContext* ctx = AppContext::currentOrNull())
         if (auto* manager = ctx->serviceIfCreated<QENetworkManager>())
             manager->unregistNetwork(this);
@@ -215,8 +219,8 @@ void ApiRun::networkFailed(NetworkHeader& header)
 void ApiRun::cancel()
 {
     RichText& log = m_api.log();
-    if (m_requestHeader)
-        QENetworkManager::shared().cancelHeader(m_requestHeader);
+    if (const auto header = m_requestHeader.lock())
+        QENetworkManager::shared().cancelHeader(header);
     m_requestHeader.reset();
     log.append(QEApi::attributedLogTime());
     log.append(QEApi::attributedString("Request Canceled...\n", QEApi::kCancelOrange, false));

@@ -37,13 +37,17 @@ public:
 
     // When the running or last run started, in the clock's seconds; 0 before the first.
     double startedAt() const { return m_startedAt; }
-    const std::shared_ptr<NetworkHeader>& requestHeader() const { return m_requestHeader; }
+    // The request in flight, if any.
+    std::shared_ptr<NetworkHeader> requestHeader() const { return m_requestHeader.lock(); }
     // What the last run of this session came to, when there was one.
     const std::optional<RunOutcome>& lastOutcome() const { return m_lastOutcome; }
 
 private:
     QEApi& m_api;
-    std::shared_ptr<NetworkHeader> m_requestHeader;
+    // Held by the request manager while in flight. The header holds the Api (and so this run)
+    // until the request ends; held here as well, the two would keep each other alive when the
+    // manager goes away with the request still in flight.
+    std::weak_ptr<NetworkHeader> m_requestHeader;
     // The run in flight: when it started, the group it sends, whether its response gets a
     // result of its own.
     double m_startedAt = 0;
