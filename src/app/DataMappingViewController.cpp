@@ -711,7 +711,9 @@ void DataMappingViewController::reloadResponseString()
     std::weak_ptr<DataMappingViewController*> self = m_self;
     m_responseWork.start(
         AppContext::current().sharedDispatcher(),
-        [source = std::move(source)](const std::atomic<bool>&) { return makeResponsePage(source, kResponseTextLimit); },
+        [source = std::move(source)](const std::atomic<bool>& cancelled) {
+            return makeResponsePage(source, kResponseTextLimit, &cancelled);
+        },
         // A run is cancelled as soon as the page is to show something else.
         [self](ResponsePage page) {
             if (auto me = self.lock()) {

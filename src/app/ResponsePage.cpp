@@ -32,7 +32,7 @@ void appendHeaders(RichText& text, const ResponseSource& source)
 
 }  // namespace
 
-ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit)
+ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit, const std::atomic<bool>* cancel)
 {
     ResponsePage page;
     const std::string_view body = source.body.view();
@@ -60,7 +60,7 @@ ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit)
             bool whole = true;
             if (page.pretty) {
                 // Laid out as far as it is shown: the start of a body of any size comes at once.
-                PrettyJsonStart pretty = prettyJsonText(body, limit);
+                PrettyJsonStart pretty = prettyJsonText(body, limit, cancel);
                 text = std::move(pretty.text);
                 whole = pretty.complete;
             } else {
@@ -77,6 +77,8 @@ ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit)
             break;
         }
     }
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return page;
     page.text.append(TextRun{std::move(text), kTextSize, false, kBlue});
     appendHeaders(page.text, source);
     page.display = DisplayText::fromRichText(page.text);

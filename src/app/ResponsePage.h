@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -37,8 +38,9 @@ struct ResponsePage {
 
 // Makes the page. At most `limit` bytes of the body's text are shown (laid out or raw), and no
 // more work is done than that takes apart from telling whether the body is JSON; the rest is
-// named by its size.
-ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit);
+// named by its size. A page made while `cancel` turned true is of no use.
+ResponsePage makeResponsePage(const ResponseSource& source, std::size_t limit,
+                              const std::atomic<bool>* cancel = nullptr);
 
 // The page while a large body is made ready elsewhere: the headings, a line naming the size.
 ResponsePage responsePagePlaceholder(const ResponseSource& source);

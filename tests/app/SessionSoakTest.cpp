@@ -241,7 +241,7 @@ TEST(SessionSoak, MemoryLevelsOffInALongSession)
 // once: nothing waits for a name lookup, a response or a build to finish.
 TEST(SessionSoak, QuittingWithWorkInFlightReturnsPromptly)
 {
-    constexpr auto kLookupHangs = 12s;
+    constexpr auto kLookupHangs = 30s;
     SlowNameLookup::setHold(kLookupHangs);
     Session s;
     s.server.Get("/never", [&](const httplib::Request&, httplib::Response& res) {
@@ -280,17 +280,24 @@ TEST(SessionSoak, QuittingWithWorkInFlightReturnsPromptly)
     s.project(0)->setValue("Shop renamed", "name");
     ASSERT_TRUE(s.ctx->isModified());
 
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(s.window->windowShouldClose());
+    const auto saved = std::chrono::steady_clock::now();
     // What the program's main does once the window has closed.
     s.window.reset();
     s.ctx.reset();
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto end = std::chrono::steady_clock::now();
     SlowNameLookup::releaseAll();
-    EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms (a name lookup hangs for " << kLookupHangs.count() << " s)";
+    // The save is honest work that grows with the workspace (slow in a sanitized build); what
+    // comes after it waits for nothing.
+    EXPECT_LT(end - saved, 3s) << duration_cast<milliseconds>(end - saved).count() << " ms after the save";
+    EXPECT_LT(end - start, kLookupHangs / 2) << duration_cast<milliseconds>(end - start).count()
+                                             << " ms (a name lookup hangs for " << kLookupHangs.count() << " s)";
     EXPECT_TRUE(s.host.alerts.empty());
-    RecordProperty("quit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty("save_ms", static_cast<int>(duration_cast<milliseconds>(saved - start).count()));
+    RecordProperty("quit_ms", static_cast<int>(duration_cast<milliseconds>(end - start).count()));
     RecordProperty("trees_were_building", building ? 1 : 0);
 
     // The changes were saved.

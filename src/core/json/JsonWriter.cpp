@@ -407,7 +407,7 @@ std::string toPrettyJson(const JsonValue& value)
     }
 }
 
-PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit)
+PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit, const std::atomic<bool>* cancel)
 {
     PrettyJsonStart out;
     std::string& text = out.text;
@@ -431,7 +431,12 @@ PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit)
         for (std::size_t i = 0; i < depth && text.size() <= limit; ++i)
             append("  ", 2);
     };
+    std::size_t steps = 0;
     while ((p = skipSpace(p)) < end && text.size() <= limit) {
+        if (cancel && (++steps & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
+            out.complete = false;
+            return out;
+        }
         const char c = *p;
         switch (c) {
             case '{':

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -37,12 +38,12 @@ std::string toPrettyJson(const JsonValue& value);
 // at a character boundary), and no more work than that takes, so the start of a text of any
 // size comes at once; `complete` when it is all there. Meant for text that passed
 // isJsonDocument; other text is laid out token by token as well as it goes, never read past
-// its end.
+// its end. When `cancel` turns true it stops early; what it gives then is of no use.
 struct PrettyJsonStart {
     std::string text;
     bool complete = true;
 };
-PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit);
+PrettyJsonStart prettyJsonText(std::string_view json, std::size_t limit, const std::atomic<bool>* cancel = nullptr);
 
 // Indented text exactly as toPrettyJson gives it, written value by value into a sink in chunks
 // of up to 64 KiB: for output too large to be held as one value first. The calls must form one

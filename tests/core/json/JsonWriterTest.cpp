@@ -181,6 +181,11 @@ TEST(JsonWriter, PrettyTextStopsAtItsLimit)
             EXPECT_TRUE(isValidUtf8(start.text));
         }
     }
+    // A cancelled layout stops within a few thousand tokens, however much it was allowed.
+    const std::atomic<bool> cancelled{true};
+    const PrettyJsonStart stopped = prettyJsonText(manyItems, std::size_t{1} << 30, &cancelled);
+    EXPECT_FALSE(stopped.complete);
+    EXPECT_LT(stopped.text.size(), 64u * 1024);
     // Text that is not JSON is laid out as well as it goes, and never read past its end.
     for (const char* broken : {"[[[", "{\"a\":", "]]}", "\"open", "[1,,2]"})
         EXPECT_LE(prettyJsonText(broken, 1000).text.size(), 1000u) << broken;
