@@ -218,7 +218,7 @@ public:
         QENetworkManager& manager = QENetworkManager::shared();
         manager.setRequestTimeout(m_timeout);
         if (!m_caBundle.empty() || m_maxResponseMiB != kDefaultMaxResponseMiB) {
-            HttpClient::Options options = QENetworkManager::defaultClientOptions();
+            HttpClient::Options options = QENetworkManager::defaultClientOptions(AppContext::current());
             options.caBundlePath = m_caBundle;
             options.maxBodyBytes = m_maxResponseMiB << 20;
             manager.setClientOptions(std::move(options));

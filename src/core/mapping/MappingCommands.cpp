@@ -38,7 +38,7 @@ void retypeProperty(const std::shared_ptr<QEProperty>& property, const SharedTex
     const SharedText oldType = property->fieldType(), oldBeanName = property->beanName();
     property->setFieldType(type);
     property->setBeanName(beanName);
-    AppContext& ctx = AppContext::current();
+    AppContext& ctx = property->context();
     ctx.setModified(true);
     ctx.undoManager().registerUndo(
         property.get(), [property, oldType, oldBeanName] { retypeProperty(property, oldType, oldBeanName); });
@@ -252,7 +252,7 @@ std::shared_ptr<QEBean> QEMappingEngine::createBeanObject(const FieldRef& json, 
 {
     if (!json || !bean)
         return nullptr;
-    QEUndoManager& undo = AppContext::current().undoManager();
+    QEUndoManager& undo = project.context().undoManager();
     undo.beginUndoGrouping();
     // An element row (items[0]) makes a Bean named after its array (items).
     std::optional<std::string> name;
@@ -277,7 +277,7 @@ bool QEMappingEngine::removeProperty(const FieldRef& bean, QEProject& project)
     const FieldText name = bean.fieldName();
     const FieldText key = bean.mappingKey();
     const bool holdsBean = project.isBeanName(bean.fieldType().view());
-    QEUndoManager& undo = AppContext::current().undoManager();
+    QEUndoManager& undo = project.context().undoManager();
     undo.beginUndoGrouping();
     const PropertyList properties = owner->properties();
     for (const auto& property : properties) {

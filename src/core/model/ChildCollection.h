@@ -9,7 +9,7 @@
 
 #include "model/QEObject.h"
 #include "model/UniqueNames.h"
-#include "runtime/AppContext.h"
+#include "runtime/QEUndoManager.h"
 
 // The one way every container of the workspace takes in and gives up children:
 //
@@ -120,17 +120,18 @@ struct Hooks {
     std::function<void()> afterChange;
 };
 
-// The whole insert convention. `inverse` is registered with the shared undo manager under
+// The whole insert convention. `inverse` is registered with `undo` under
 // `undoTarget` (pass an empty function for containers without undo); `post` gets the positions.
 template <class T>
 IndexSet insertChildren(List<T>& list, const List<T>& children, std::initializer_list<std::string_view> uniqueKeys,
-                        const std::function<void(T&)>& adopt, const void* undoTarget, std::function<void()> inverse,
+                        const std::function<void(T&)>& adopt, QEUndoManager& undo, const void* undoTarget,
+                        std::function<void()> inverse,
                         const std::function<void(const IndexSet&)>& post, const Hooks& hooks = {},
                         std::size_t rowBase = 0)
 {
     IndexSet indexes = plan(list, children, uniqueKeys, adopt, rowBase);
     if (inverse)
-        AppContext::current().undoManager().registerUndo(undoTarget, std::move(inverse));
+        undo.registerUndo(undoTarget, std::move(inverse));
     if (hooks.beforeChange)
         hooks.beforeChange();
     indexes = insertAt(list, std::move(indexes), children);
@@ -148,7 +149,7 @@ IndexSet insertChildren(List<T>& list, const List<T>& children, std::initializer
 // becomes the position it had, so undoing puts it back exactly where it stood even when its
 // old hint had gone stale (children appended with -1, lists reordered since).
 template <class T>
-IndexSet removeChildren(List<T>& list, const List<T>& children, const void* undoTarget,
+IndexSet removeChildren(List<T>& list, const List<T>& children, QEUndoManager& undo, const void* undoTarget,
                         const std::function<std::function<void()>(const List<T>& removed)>& makeInverse,
                         const std::function<void(const IndexSet&)>& post, const Hooks& hooks = {},
                         std::size_t rowBase = 0)
@@ -161,7 +162,7 @@ IndexSet removeChildren(List<T>& list, const List<T>& children, const void* undo
         removed.push_back(list[i]);
     }
     if (makeInverse)
-        AppContext::current().undoManager().registerUndo(undoTarget, makeInverse(removed));
+        undo.registerUndo(undoTarget, makeInverse(removed));
     if (hooks.beforeChange)
         hooks.beforeChange();
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)

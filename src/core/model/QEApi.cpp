@@ -224,7 +224,7 @@ void QEApi::setValue(const std::string& value, const std::string& key)
         else if (m_project && QEObject::objectValueExists(this, value, key, m_project->apis()->allChildren()))
             msg = "Api name already exists!";
         if (msg) {
-            AppContext::current().notifications().post(
+            context().notifications().post(
                 ObjectValueExistsNotification{std::string(className()), key, name(), self<QEObject>(), msg});
             return;
         }
@@ -278,11 +278,11 @@ void QEApi::insertParamGroups(const ParamGroupList& groups)
 {
     auto me = self<QEApi>();
     collection::insertChildren<QEParamGroup>(
-        m_paramGroups, groups, {"name"}, [this](QEParamGroup& g) { g.setParentApi(this); }, this,
+        m_paramGroups, groups, {"name"}, [this](QEParamGroup& g) { g.setParentApi(this); }, context().undoManager(), this,
         [me, groups] { me->removeParamGroups(groups); },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n{me, "paramGroup", ChangeOperation::Insert, indexes, groups, {}, {}};
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 
@@ -290,11 +290,11 @@ void QEApi::removeParamGroups(const ParamGroupList& groups)
 {
     auto me = self<QEApi>();
     collection::removeChildren<QEParamGroup>(
-        m_paramGroups, groups, this,
+        m_paramGroups, groups, context().undoManager(), this,
         [me](const ParamGroupList& removed) { return [me, removed] { me->insertParamGroups(removed); }; },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n{me, "paramGroup", ChangeOperation::Remove, indexes, groups, {}, {}};
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 
@@ -309,12 +309,12 @@ std::shared_ptr<QEApiHeader> QEApi::defaultHeader() const
 
 void QEApi::insertApiHeaders(const HeaderList& headers)
 {
-    collection::insertChildren<QEApiHeader>(m_apiHeaders, headers, {}, {}, this, {}, {});
+    collection::insertChildren<QEApiHeader>(m_apiHeaders, headers, {}, {}, context().undoManager(), this, {}, {});
 }
 
 void QEApi::removeApiHeaders(const HeaderList& headers)
 {
-    collection::removeChildren<QEApiHeader>(m_apiHeaders, headers, this, {}, {});
+    collection::removeChildren<QEApiHeader>(m_apiHeaders, headers, context().undoManager(), this, {}, {});
 }
 
 std::string QEApi::newResultValueByValue(const std::string& value, std::string_view key) const
@@ -347,11 +347,11 @@ void QEApi::insertResults(const ResultList& results)
 {
     auto me = self<QEApi>();
     collection::insertChildren<QEApiResult>(
-        m_results, results, {"name"}, [this](QEApiResult& r) { r.setParentApi(this); }, this,
+        m_results, results, {"name"}, [this](QEApiResult& r) { r.setParentApi(this); }, context().undoManager(), this,
         [me, results] { me->removeResults(results); },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n{me, "result", ChangeOperation::Insert, indexes, {}, results, {}};
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 
@@ -359,11 +359,11 @@ void QEApi::removeResults(const ResultList& results)
 {
     auto me = self<QEApi>();
     collection::removeChildren<QEApiResult>(
-        m_results, results, this,
+        m_results, results, context().undoManager(), this,
         [me](const ResultList& removed) { return [me, removed] { me->insertResults(removed); }; },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n{me, "result", ChangeOperation::Remove, indexes, {}, results, {}};
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 

@@ -178,7 +178,7 @@ public:
     static RichText attributedString(const std::string& text, std::optional<RgbColor> color, double fontSize,
                                      bool bold);
     // The current local time as "[yyyy-MM-dd HH:mm:ss]:".
-    static RichText attributedLogTime();
+    RichText attributedLogTime() const;
 
 private:
     std::optional<std::string> m_url;

@@ -22,16 +22,16 @@ RichText QEApi::attributedString(const std::string& text, std::optional<RgbColor
     return rich;
 }
 
-RichText QEApi::attributedLogTime()
+RichText QEApi::attributedLogTime() const
 {
     return attributedString(
-        VxUtil::timeIntervalSince1970Format(AppContext::current().clock().now(), "[yyyy-MM-dd HH:mm:ss]:"));
+        VxUtil::timeIntervalSince1970Format(context().clock().now(), "[yyyy-MM-dd HH:mm:ss]:"));
 }
 
 void QEApi::switchStatus(std::int64_t status)
 {
     m_status = status;
-    AppContext::current().notifications().post(ApiStatusChangedNotification{self<QEApi>()});
+    context().notifications().post(ApiStatusChangedNotification{self<QEApi>()});
 }
 
 void QEApi::clearLog()
@@ -43,8 +43,7 @@ void QEApi::clearLog()
 void QEApi::reloadMappingFields()
 {
     ++m_fieldTreesRevision;
-    if (AppContext* context = AppContext::currentOrNull())
-        context->notifications().post(ApiFieldTreesChangedNotification{self<QEApi>(), m_fieldTreesRevision});
+    context().notifications().post(ApiFieldTreesChangedNotification{self<QEApi>(), m_fieldTreesRevision});
 }
 
 void QEApi::switchResult(std::shared_ptr<QEApiResult> result)

@@ -162,7 +162,7 @@ QEApiResult::BodyCheck QEApiResult::checkBody() const
 
 void QEApiResult::start()
 {
-    start(AppContext::current().clock().now());
+    start(context().clock().now());
 }
 
 void QEApiResult::start(double startedAt)
@@ -176,7 +176,7 @@ void QEApiResult::start(double startedAt)
 void QEApiResult::stop()
 {
     const double started = std::strtod(m_dateline.value_or("0").c_str(), nullptr);
-    m_processTime = format("%.3lf", AppContext::current().clock().now() - started);
+    m_processTime = format("%.3lf", context().clock().now() - started);
     m_processString = format("%.3lfs", std::strtod(m_processTime->c_str(), nullptr));
 }
 

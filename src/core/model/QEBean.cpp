@@ -8,6 +8,7 @@
 #include "model/QEProject.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
+#include "runtime/AppContext.h"
 
 namespace vantor {
 
@@ -120,7 +121,7 @@ void QEBean::setValue(const std::string& value, const std::string& key)
         else if (m_project && QEObject::objectValueExists(this, value, key, m_project->beans()->allChildren()))
             msg = isName ? "Bean name already exists!" : "Class name already exists!";
         if (msg) {
-            AppContext::current().notifications().post(ObjectValueExistsNotification{
+            context().notifications().post(ObjectValueExistsNotification{
                 std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), msg});
             return;
         }
@@ -178,12 +179,12 @@ void QEBean::insertProperties(const PropertyList& properties)
 {
     auto me = self<QEBean>();
     collection::insertChildren<QEProperty>(
-        m_properties, properties, {"name", "fieldName"}, [this](QEProperty& p) { p.setParentBean(this); }, this,
+        m_properties, properties, {"name", "fieldName"}, [this](QEProperty& p) { p.setParentBean(this); }, context().undoManager(), this,
         [me, properties] { me->removeProperties(properties); },
         [&](const IndexSet& indexes) {
             if (m_project)
                 m_project->beansChanged();
-            AppContext::current().notifications().post(
+            context().notifications().post(
                 BeanChildrenChangedNotification{me, properties, ChangeOperation::Insert, indexes});
         });
 }
@@ -192,12 +193,12 @@ void QEBean::removeProperties(const PropertyList& properties)
 {
     auto me = self<QEBean>();
     collection::removeChildren<QEProperty>(
-        m_properties, properties, this,
+        m_properties, properties, context().undoManager(), this,
         [me](const PropertyList& removed) { return [me, removed] { me->insertProperties(removed); }; },
         [&](const IndexSet& indexes) {
             if (m_project)
                 m_project->beansChanged();
-            AppContext::current().notifications().post(
+            context().notifications().post(
                 BeanChildrenChangedNotification{me, properties, ChangeOperation::Remove, indexes});
         });
 }
@@ -211,7 +212,7 @@ void QEBean::valueChanged(std::string_view)
 void QEBean::addMappingKey(const std::string& key)
 {
     auto me = self<QEBean>();
-    AppContext::current().undoManager().registerUndo(this, [me, key] { me->removeMappingKey(key); });
+    context().undoManager().registerUndo(this, [me, key] { me->removeMappingKey(key); });
     if (std::find(m_mappings.begin(), m_mappings.end(), key) == m_mappings.end())
         m_mappings.push_back(key);
     if (m_project)
@@ -221,7 +222,7 @@ void QEBean::addMappingKey(const std::string& key)
 void QEBean::removeMappingKey(const std::string& key)
 {
     auto me = self<QEBean>();
-    AppContext::current().undoManager().registerUndo(this, [me, key] { me->addMappingKey(key); });
+    context().undoManager().registerUndo(this, [me, key] { me->addMappingKey(key); });
     auto it = std::find(m_mappings.begin(), m_mappings.end(), key);
     if (it != m_mappings.end())
         m_mappings.erase(it);

@@ -9,6 +9,13 @@
 
 namespace vantor {
 
+QEObject::QEObject(ObjectKind kind) : m_context(AppContext::currentOrNull()), m_kind(kind) {}
+
+AppContext& QEObject::installedContext()
+{
+    return AppContext::current();
+}
+
 namespace {
 
 const std::string& emptyString()
@@ -167,7 +174,7 @@ void QEObject::setValueUnvalidated(const std::string& value, const std::string& 
         return;
     }
     valueChanged(key);
-    AppContext& ctx = AppContext::current();
+    AppContext& ctx = context();
     ctx.setModified(true);
     if (auto me = weak_from_this().lock())
         ctx.undoManager().registerUndo(this, [me, old, key] { me->setValue(old, key); });

@@ -14,6 +14,8 @@
 
 namespace vantor {
 
+class AppContext;
+
 // The kind of a workspace object. The kind fixes `type`, `typeName` and `desc`, so those texts
 // cost nothing per object: a JSON tree of a large response makes millions of fields.
 enum class ObjectKind : std::uint8_t {
@@ -150,6 +152,11 @@ public:
     // The rule's n-th candidate for a taken value: "%@_%d".
     static std::string uniqueCandidate(const std::string& value, long long n);
 
+    // The context the object was made in: its notifications, undo manager and clock. Every
+    // edit of the object goes there, whichever context is installed later. An object made
+    // before any context was installed (a test's fixture) uses the installed one.
+    AppContext& context() const { return m_context ? *m_context : installedContext(); }
+
     // This object as a shared pointer of its own class (null if it is not shared-owned).
     template <class T>
     std::shared_ptr<T> self()
@@ -163,7 +170,9 @@ public:
     }
 
 protected:
-    explicit QEObject(ObjectKind kind) : m_kind(kind) {}
+    // Joins the context installed where the object is made, if any.
+    explicit QEObject(ObjectKind kind);
+    QEObject(ObjectKind kind, AppContext& context) : m_context(&context), m_kind(kind) {}
     // The copy of the base: oid, name and comment (kind, type and desc come with the kind);
     // rowIndex and expanded keep their defaults.
     void copyBaseFrom(const QEObject& other);
@@ -174,6 +183,7 @@ protected:
 
 private:
     static constexpr std::size_t kIndexByScanUpTo = 16;
+    static AppContext& installedContext();
     static void normalizeIndexSet(IndexSet& indexes);
 
     // oid and comment are rare on the millions of fields of a response tree, so they live
@@ -185,6 +195,7 @@ private:
     std::unique_ptr<Extra> m_extra;
     SharedText m_name;
     std::int64_t m_rowIndex = -1;
+    AppContext* m_context;
     ObjectKind m_kind;
     bool m_expanded = false;
 };

@@ -96,7 +96,7 @@ void QEParam::setValue(const std::string& value, const std::string& key)
 {
     if ((key == "paramKey" || key == "name") && m_parentGroup &&
         m_parentGroup->paramValueExists(value, key, isPost())) {
-        AppContext::current().notifications().post(ObjectValueExistsNotification{
+        context().notifications().post(ObjectValueExistsNotification{
             std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), std::nullopt});
         return;
     }

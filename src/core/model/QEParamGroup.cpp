@@ -4,6 +4,7 @@
 #include "model/DictRead.h"
 #include "model/QEApi.h"
 #include "runtime/Notifications.h"
+#include "runtime/AppContext.h"
 
 namespace vantor {
 
@@ -72,7 +73,7 @@ void QEParamGroup::insertParams(const ParamList& params, bool isPost)
 {
     auto me = self<QEParamGroup>();
     collection::insertChildren<QEParam>(
-        list(isPost), params, {"name", "paramKey"}, [this](QEParam& p) { p.setParentGroup(this); }, this,
+        list(isPost), params, {"name", "paramKey"}, [this](QEParam& p) { p.setParentGroup(this); }, context().undoManager(), this,
         [me, params, isPost] { me->removeParams(params, isPost); },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n;
@@ -81,7 +82,7 @@ void QEParamGroup::insertParams(const ParamList& params, bool isPost)
             n.operation = ChangeOperation::Insert;
             n.indexSet = indexes;
             n.params = params;
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 
@@ -89,7 +90,7 @@ void QEParamGroup::removeParams(const ParamList& params, bool isPost)
 {
     auto me = self<QEParamGroup>();
     collection::removeChildren<QEParam>(
-        list(isPost), params, this,
+        list(isPost), params, context().undoManager(), this,
         [me, isPost](const ParamList& removed) { return [me, removed, isPost] { me->insertParams(removed, isPost); }; },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n;
@@ -98,7 +99,7 @@ void QEParamGroup::removeParams(const ParamList& params, bool isPost)
             n.operation = ChangeOperation::Remove;
             n.indexSet = indexes;
             n.params = params;
-            AppContext::current().notifications().post(n);
+            context().notifications().post(n);
         });
 }
 

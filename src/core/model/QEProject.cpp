@@ -6,6 +6,7 @@
 #include "model/DictRead.h"
 #include "model/WorkspaceProjectList.h"
 #include "runtime/Notifications.h"
+#include "runtime/AppContext.h"
 
 namespace vantor {
 
@@ -15,11 +16,6 @@ bool keyBelongsTo(const std::string& key, const std::string& apiName)
 {
     return key == apiName ||
            (key.size() > apiName.size() && key.compare(0, apiName.size(), apiName) == 0 && key[apiName.size()] == '/');
-}
-
-void postBeansChanged(ProjectBeansChangedNotification n)
-{
-    AppContext::current().notifications().post(n);
 }
 
 }  // namespace
@@ -144,7 +140,7 @@ bool QEProject::projectNameExists(std::string_view name) const
 void QEProject::setValue(const std::string& value, const std::string& key)
 {
     if (key == "name" && (value.empty() || projectNameExists(value))) {
-        AppContext::current().notifications().post(ObjectValueExistsNotification{
+        context().notifications().post(ObjectValueExistsNotification{
             std::string(className()), key, name(), self<QEObject>(),
             value.empty() ? "Project name can not be empty!" : "Project name already exists!"});
         return;
@@ -166,10 +162,10 @@ void QEProject::insertApis(const ApiList& apis)
 {
     auto me = self<QEProject>();
     collection::insertChildren<QEApi>(
-        m_apis->allChildren(), apis, {"name"}, [this](QEApi& a) { a.setProject(this); }, this,
+        m_apis->allChildren(), apis, {"name"}, [this](QEApi& a) { a.setProject(this); }, context().undoManager(), this,
         [me, apis] { me->removeApis(apis); },
         [&](const IndexSet& indexes) {
-            auto& center = AppContext::current().notifications();
+            auto& center = context().notifications();
             center.post(ProjectApisChangedNotification{me, apis, ChangeOperation::Insert, indexes});
             center.post(ProjectChildrenNumberChangedNotification{m_apis});
         },
@@ -184,10 +180,10 @@ void QEProject::removeApis(const ApiList& apis)
         if (api)
             api->releaseDerivedData();
     collection::removeChildren<QEApi>(
-        m_apis->allChildren(), apis, this,
+        m_apis->allChildren(), apis, context().undoManager(), this,
         [me](const ApiList& removed) { return [me, removed] { me->insertApis(removed); }; },
         [&](const IndexSet& indexes) {
-            auto& center = AppContext::current().notifications();
+            auto& center = context().notifications();
             center.post(ProjectApisChangedNotification{me, apis, ChangeOperation::Remove, indexes});
             center.post(ProjectChildrenNumberChangedNotification{m_apis});
         },
@@ -198,11 +194,11 @@ void QEProject::insertBeans(const BeanList& beans)
 {
     auto me = self<QEProject>();
     collection::insertChildren<QEBean>(
-        m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); }, this,
+        m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); }, context().undoManager(), this,
         [me, beans] { me->removeBeans(beans); },
         [&](const IndexSet& indexes) {
             beansChanged();
-            auto& center = AppContext::current().notifications();
+            auto& center = context().notifications();
             center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Insert, indexes});
             center.post(ProjectChildrenNumberChangedNotification{m_beans});
         },
@@ -212,7 +208,7 @@ void QEProject::insertBeans(const BeanList& beans)
 void QEProject::removeBeans(const BeanList& beans)
 {
     auto me = self<QEProject>();
-    QEUndoManager& undo = AppContext::current().undoManager();
+    QEUndoManager& undo = context().undoManager();
     undo.beginUndoGrouping();
     // Properties anywhere in the project that hold one of these Beans go with them.
     for (const auto& removed : beans) {
@@ -229,13 +225,13 @@ void QEProject::removeBeans(const BeanList& beans)
     }
     IndexSet indexes;
     collection::removeChildren<QEBean>(
-        m_beans->allChildren(), beans, this,
+        m_beans->allChildren(), beans, context().undoManager(), this,
         [me](const BeanList& removed) { return [me, removed] { me->insertBeans(removed); }; },
         [&](const IndexSet& idx) { indexes = idx; },
         {[this, beans] { removeBeanMappings(beans); }, [this] { m_beans->refilterChildren(); }});
     undo.endUndoGrouping();
     beansChanged();
-    auto& center = AppContext::current().notifications();
+    auto& center = context().notifications();
     center.post(ProjectBeansChangedNotification{me, beans, ChangeOperation::Remove, indexes});
     center.post(ProjectChildrenNumberChangedNotification{m_beans});
 }
@@ -259,10 +255,10 @@ void QEProject::insertParams(const ParamList& params, bool isPost)
 {
     auto me = self<QEProject>();
     collection::insertChildren<QEParam>(
-        commonList(isPost), params, {"name", "paramKey"}, {}, this,
+        commonList(isPost), params, {"name", "paramKey"}, {}, context().undoManager(), this,
         [me, params, isPost] { me->removeParams(params, isPost); },
         [&](const IndexSet& indexes) {
-            AppContext::current().notifications().post(
+            context().notifications().post(
                 ProjectParamsChangedNotification{me, params, ChangeOperation::Insert, indexes});
         });
 }
@@ -271,10 +267,10 @@ void QEProject::removeParams(const ParamList& params, bool isPost)
 {
     auto me = self<QEProject>();
     collection::removeChildren<QEParam>(
-        commonList(isPost), params, this,
+        commonList(isPost), params, context().undoManager(), this,
         [me, isPost](const ParamList& removed) { return [me, removed, isPost] { me->insertParams(removed, isPost); }; },
         [&](const IndexSet& indexes) {
-            AppContext::current().notifications().post(
+            context().notifications().post(
                 ProjectParamsChangedNotification{me, params, ChangeOperation::Remove, indexes});
         });
 }
@@ -287,7 +283,7 @@ bool QEProject::paramExists(const QEParam& param, bool isPost) const
 void QEProject::addMapping(const std::string& mappingKey, const std::string& beanName)
 {
     auto me = self<QEProject>();
-    QEUndoManager& undo = AppContext::current().undoManager();
+    QEUndoManager& undo = context().undoManager();
     undo.beginUndoGrouping();
     undo.registerUndo(this, [me, mappingKey, beanName] { me->removeMapping(mappingKey, beanName); });
     m_mapping->beanMapping()[mappingKey] = beanName;
@@ -295,13 +291,13 @@ void QEProject::addMapping(const std::string& mappingKey, const std::string& bea
         bean->addMappingKey(mappingKey);
     undo.endUndoGrouping();
     beansChanged();
-    postBeansChanged({});
+    context().notifications().post(ProjectBeansChangedNotification{});
 }
 
 void QEProject::removeMapping(const std::string& mappingKey, const std::string& beanName)
 {
     auto me = self<QEProject>();
-    QEUndoManager& undo = AppContext::current().undoManager();
+    QEUndoManager& undo = context().undoManager();
     undo.beginUndoGrouping();
     undo.registerUndo(this, [me, mappingKey, beanName] { me->addMapping(mappingKey, beanName); });
     if (auto bean = beanForMappingKey(mappingKey))
@@ -311,7 +307,7 @@ void QEProject::removeMapping(const std::string& mappingKey, const std::string& 
         table.erase(it);
     undo.endUndoGrouping();
     beansChanged();
-    postBeansChanged({});
+    context().notifications().post(ProjectBeansChangedNotification{});
 }
 
 std::shared_ptr<QEBean> QEProject::beanForMappingKey(std::string_view mappingKey) const
@@ -380,7 +376,7 @@ void QEProject::apiNameChange(QEApi&, const std::string& oldName, const std::str
     }
     m_mapping->beanMapping() = renamed;
     beansChanged();
-    AppContext::current().notifications().post(ProjectMappingChangedNotification{std::move(renamed)});
+    context().notifications().post(ProjectMappingChangedNotification{std::move(renamed)});
 }
 
 void QEProject::beanNameChange(QEBean&, const std::string& oldName, const std::string& newName)

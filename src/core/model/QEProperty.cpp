@@ -44,7 +44,7 @@ void QEProperty::setValue(const std::string& value, const std::string& key)
 {
     if ((key == "fieldName" || key == "name") && m_parentBean &&
         QEObject::objectValueExists(this, value, key, m_parentBean->properties())) {
-        AppContext::current().notifications().post(ObjectValueExistsNotification{
+        context().notifications().post(ObjectValueExistsNotification{
             std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), std::nullopt});
         return;
     }

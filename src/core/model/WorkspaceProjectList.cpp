@@ -1,9 +1,12 @@
 #include "model/WorkspaceProjectList.h"
 
 #include "model/ChildCollection.h"
+#include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 
 namespace vantor {
+
+WorkspaceProjectList::WorkspaceProjectList() : WorkspaceProjectList(AppContext::current()) {}
 
 WorkspaceProjectList::~WorkspaceProjectList()
 {
@@ -38,10 +41,10 @@ void WorkspaceProjectList::reloadProjects(const ProjectList& projects)
 void WorkspaceProjectList::insertProjects(const ProjectList& projects)
 {
     collection::insertChildren<QEProject>(
-        m_projects, projects, {"name"}, [this](QEProject& p) { p.setAllProjectsRefs(this); }, this,
+        m_projects, projects, {"name"}, [this](QEProject& p) { p.setAllProjectsRefs(this); }, m_context->undoManager(), this,
         [this, projects] { removeProjects(projects); },
         [&](const IndexSet& indexes) {
-            AppContext::current().notifications().post(
+            m_context->notifications().post(
                 ProjectRootChangedNotification{this, projects, ChangeOperation::Insert, indexes});
         },
         {}, 1);
@@ -50,10 +53,10 @@ void WorkspaceProjectList::insertProjects(const ProjectList& projects)
 void WorkspaceProjectList::removeProjects(const ProjectList& projects)
 {
     collection::removeChildren<QEProject>(
-        m_projects, projects, this,
+        m_projects, projects, m_context->undoManager(), this,
         [this](const ProjectList& removed) { return [this, removed] { insertProjects(removed); }; },
         [&](const IndexSet& indexes) {
-            AppContext::current().notifications().post(
+            m_context->notifications().post(
                 ProjectRootChangedNotification{this, projects, ChangeOperation::Remove, indexes});
         },
         {}, 1);

@@ -11,7 +11,10 @@ class WorkspaceProjectList final {
 public:
     static constexpr const char* kHeader = "Projects";
 
-    WorkspaceProjectList() = default;
+    // The list edits go to the given context's undo manager and notifications; without one, to
+    // the context installed where the list is made.
+    WorkspaceProjectList();
+    explicit WorkspaceProjectList(AppContext& context) : m_context(&context) {}
     ~WorkspaceProjectList();
     WorkspaceProjectList(const WorkspaceProjectList&) = delete;
     WorkspaceProjectList& operator=(const WorkspaceProjectList&) = delete;
@@ -41,6 +44,7 @@ public:
 private:
     void detach(const ProjectList& projects);
 
+    AppContext* m_context;
     ProjectList m_projects;
 };
 

@@ -24,9 +24,8 @@ ApiRun::~ApiRun()
     // maybe with the manager itself): nothing is left to unregister then.
     if (m_requestHeader.expired())
         return;
-    if (AppContext* ctx = AppContext::currentOrNull())
-        if (auto* manager = ctx->serviceIfCreated<QENetworkManager>())
-            manager->unregistNetwork(this);
+    if (auto* manager = m_api.context().serviceIfCreated<QENetworkManager>())
+        manager->unregistNetwork(this);
 }
 
 bool ApiRun::start()
@@ -36,18 +35,18 @@ bool ApiRun::start()
     auto me = m_api.self<QEApi>();
     // Nothing of the stored results changes before the response is there: a run that fails or
     // is cancelled must not cost the user a recorded response.
-    m_startedAt = AppContext::current().clock().now();
+    m_startedAt = m_api.context().clock().now();
     const auto& group = m_api.selectedParamGroup();
     m_groupName = group ? std::optional<std::string>(group->name()) : std::nullopt;
     m_makesResult = integerValueOf(std::string_view(m_api.autoCreateNewResult())) == 1 || m_api.results().empty();
 
     RichText& log = m_api.log();
     log.append(QEApi::attributedString("\n"));
-    log.append(QEApi::attributedLogTime());
+    log.append(m_api.attributedLogTime());
     log.append(QEApi::attributedString("Request started...\n"));
     m_api.refreshLog();
     m_api.switchStatus(QEApi::kRunning);
-    m_requestHeader = QENetworkManager::shared().startRequestForApi(me, this);
+    m_requestHeader = m_api.context().service<QENetworkManager>().startRequestForApi(me, this);
     return true;
 }
 
@@ -116,13 +115,13 @@ void ApiRun::networkFinished(NetworkHeader& header)
     auto me = m_api.self<QEApi>();  // the run's last callback may drop the header that holds us
     const HttpResult& response = header.result;
     const bool httpError = isHttpErrorStatus(httpStatusCode(response.statusLine));
-    log.append(QEApi::attributedLogTime());
+    log.append(m_api.attributedLogTime());
     // An error status is logged in the failure colour, so it cannot pass for a success.
     log.append(QEApi::attributedString(format("Request success...%@\n", response.statusLine),
                                        httpError ? QEApi::kFailureRed : QEApi::kSuccessGreen, false));
     m_api.refreshLog();
 
-    auto& center = AppContext::current().notifications();
+    auto& center = m_api.context().notifications();
     // The body is checked in place and then handed over whole: the result keeps it without a
     // copy, and the field trees are built from it (one parse) when somebody asks for them.
     JsonReadError readError;
@@ -138,13 +137,13 @@ void ApiRun::networkFinished(NetworkHeader& header)
     if (readError.outOfMemory) {
         // The body may well be JSON; what failed was this process, and the user should know
         // which of the two it was.
-        log.append(QEApi::attributedLogTime());
+        log.append(m_api.attributedLogTime());
         log.append(
             QEApi::attributedString(notEnoughMemoryText(header.data.size()) + "...\n", QEApi::kFailureRed, true));
         m_api.refreshLog();
     } else if (!isJson) {
         const std::string type = mediaType(response.header("Content-Type"));
-        log.append(QEApi::attributedLogTime());
+        log.append(m_api.attributedLogTime());
         if (meantAsJson(type, header.data)) {
             log.append(QEApi::attributedString("Json parse failed...\n", QEApi::kFailureRed, true));
         } else {
@@ -205,7 +204,7 @@ void ApiRun::networkFailed(NetworkHeader& header)
 {
     RichText& log = m_api.log();
     auto me = m_api.self<QEApi>();
-    log.append(QEApi::attributedLogTime());
+    log.append(m_api.attributedLogTime());
     log.append(QEApi::attributedString(format("Request failed...%@\n", header.data), QEApi::kFailureRed, true));
     m_api.refreshLog();
     // No response: the stored results keep what they hold, the failure shows in the log and
@@ -213,16 +212,16 @@ void ApiRun::networkFailed(NetworkHeader& header)
     m_lastOutcome = RunOutcome::Failed;
     m_api.switchStatus(QEApi::kFailed);
     m_requestHeader.reset();
-    AppContext::current().notifications().post(ApiRequestFinishedNotification{me});
+    m_api.context().notifications().post(ApiRequestFinishedNotification{me});
 }
 
 void ApiRun::cancel()
 {
     RichText& log = m_api.log();
     if (const auto header = m_requestHeader.lock())
-        QENetworkManager::shared().cancelHeader(header);
+        m_api.context().service<QENetworkManager>().cancelHeader(header);
     m_requestHeader.reset();
-    log.append(QEApi::attributedLogTime());
+    log.append(m_api.attributedLogTime());
     log.append(QEApi::attributedString("Request Canceled...\n", QEApi::kCancelOrange, false));
     m_api.refreshLog();
     m_api.switchStatus(QEApi::kIdle);

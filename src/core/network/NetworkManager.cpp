@@ -5,7 +5,12 @@
 
 namespace vantor {
 
-NetworkManager::NetworkManager(HttpClient::Options options) : m_client(std::make_unique<HttpClient>(std::move(options)))
+NetworkManager::NetworkManager(HttpClient::Options options) : NetworkManager(AppContext::current(), std::move(options))
+{
+}
+
+NetworkManager::NetworkManager(AppContext& context, HttpClient::Options options)
+    : m_context(context), m_client(std::make_unique<HttpClient>(context, std::move(options)))
 {
 }
 
@@ -25,7 +30,7 @@ void NetworkManager::setClientOptions(HttpClient::Options options)
             header->transfer->cancel();
     }
     m_queueMapping.clear();
-    m_client = std::make_unique<HttpClient>(std::move(options));
+    m_client = std::make_unique<HttpClient>(m_context, std::move(options));
 }
 
 bool NetworkManager::registNetwork(NetworkProtocol* receiver)
@@ -114,7 +119,7 @@ void NetworkManager::failLater(const std::shared_ptr<NetworkHeader>& header, con
         header->key = m_nextLocalId++;
         m_queueMapping[header->key] = header;
     }
-    AppContext::current().dispatcher().post([this, alive = m_alive, key = header->key, description] {
+    m_context.dispatcher().post([this, alive = m_alive, key = header->key, description] {
         if (!*alive)
             return;
         HttpResult result;

@@ -19,7 +19,10 @@ namespace vantor {
 // on the main thread.
 class NetworkManager {
 public:
+    // Works in the given context (its dispatcher); without one, in the context installed where
+    // it is made.
     explicit NetworkManager(HttpClient::Options options = {});
+    NetworkManager(AppContext& context, HttpClient::Options options);
     virtual ~NetworkManager();
     NetworkManager(const NetworkManager&) = delete;
     NetworkManager& operator=(const NetworkManager&) = delete;
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<NetworkHeader> download(const std::string& url, const std::string& localFile,
                                             NetworkProtocol* receiver, double timeout, std::uint64_t kind);
 
+    AppContext& m_context;
     std::unique_ptr<HttpClient> m_client;
     // The requests in flight by transfer id. Re-entrant: a receiver may start or cancel
     // requests from inside its callback.

@@ -9,12 +9,14 @@
 
 namespace vantor {
 
-QENetworkManager::QENetworkManager() : NetworkManager(defaultClientOptions()) {}
+QENetworkManager::QENetworkManager() : QENetworkManager(AppContext::current()) {}
 
-HttpClient::Options QENetworkManager::defaultClientOptions()
+QENetworkManager::QENetworkManager(AppContext& context) : NetworkManager(context, defaultClientOptions(context)) {}
+
+HttpClient::Options QENetworkManager::defaultClientOptions(AppContext& context)
 {
     HttpClient::Options options;
-    if (auto text = AppContext::current().userDefaults().string(kResponseLimitKey)) {
+    if (auto text = context.userDefaults().string(kResponseLimitKey)) {
         char* end = nullptr;
         const unsigned long long mib = std::strtoull(text->c_str(), &end, 10);
         if (end != text->c_str() && *end == '\0' && mib > 0 && mib <= (std::uint64_t{1} << 20))

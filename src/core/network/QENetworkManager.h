@@ -15,10 +15,12 @@ public:
     static constexpr const char* kResponseLimitKey = "VANTOR_RESPONSE_LIMIT_MB";
 
     QENetworkManager();
+    explicit QENetworkManager(AppContext& context);
+    // The one of the installed context.
     static QENetworkManager& shared();
 
-    // The client options with the response limit of the user defaults.
-    static HttpClient::Options defaultClientOptions();
+    // The client options with the response limit of the context's user defaults.
+    static HttpClient::Options defaultClientOptions(AppContext& context);
 
     // Builds the Api's request (address, GET or form POST, headers, time-out) and queues it;
     // `receiver` is called back once. An Api without a request address sends nothing: its

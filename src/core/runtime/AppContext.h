@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 #include "runtime/Clock.h"
@@ -51,13 +52,18 @@ public:
     void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
     // Further process-wide objects of the layers above (the global settings, the request
-    // manager): made on first use, kept for the life of the context.
+    // manager): made on first use, with this context when they take one, kept for the life of
+    // the context.
     template <class T>
     T& service()
     {
         auto& slot = m_services[std::type_index(typeid(T))];
-        if (!slot)
-            slot = std::make_shared<T>();
+        if (!slot) {
+            if constexpr (std::is_constructible_v<T, AppContext&>)
+                slot = std::make_shared<T>(*this);
+            else
+                slot = std::make_shared<T>();
+        }
         return *static_cast<T*>(slot.get());
     }
     template <class T>

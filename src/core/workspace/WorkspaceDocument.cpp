@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+WorkspaceDocument::WorkspaceDocument() : WorkspaceDocument(AppContext::current()) {}
+
 namespace {
 
 // Streams the JSON text into the zip entry, counting it against the size the loader accepts.
@@ -79,7 +81,7 @@ std::optional<JsonValue> readWorkspaceFile(const std::string& path, std::string*
 void WorkspaceDocument::setSaveURL(std::optional<std::string> path)
 {
     m_saveURL = std::move(path);
-    auto& defaults = AppContext::current().userDefaults();
+    auto& defaults = m_context.userDefaults();
     if (m_saveURL)
         defaults.setString(kLastSavedPathKey, *m_saveURL);
     defaults.synchronize();
@@ -87,12 +89,12 @@ void WorkspaceDocument::setSaveURL(std::optional<std::string> path)
 
 JsonValue WorkspaceDocument::workspaceDictionary() const
 {
-    return m_projects.workspaceDictionary(GlobalSetting::shared().toDict());
+    return m_projects.workspaceDictionary(m_context.service<GlobalSetting>().toDict());
 }
 
 bool WorkspaceDocument::autoSaveAll()
 {
-    AppContext& ctx = AppContext::current();
+    AppContext& ctx = m_context;
     if (m_saving || !ctx.isModified())
         return false;
     m_saving = true;
@@ -131,7 +133,7 @@ bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
     }
     // Only a workspace that loads replaces the settings, so a failed load changes nothing.
     if (const JsonValue* setting = dict->find("workspace_setting"); setting && setting->isObject())
-        GlobalSetting::shared().reloadWithDict(*setting);
+        m_context.service<GlobalSetting>().reloadWithDict(*setting);
     setSaveURL(path);
     m_projects.reloadProjects(loaded);
     // Saves of this file that were killed left their temporary files; a live one keeps its.
@@ -143,7 +145,7 @@ void WorkspaceDocument::resetToNewWorkspace()
 {
     m_saveURL.reset();
     m_projects.reloadProjects({});
-    AppContext::current().undoManager().removeAllActions();
+    m_context.undoManager().removeAllActions();
 }
 
 }  // namespace vantor

@@ -15,6 +15,11 @@ public:
     static constexpr const char* kLastSavedPathKey = "QEFILE_LASTSAVED_PATH_KEY";
     static constexpr const char* kNoProjectReason = "the file holds no project";
 
+    // The document keeps its settings, undo history and modified flag in the given context;
+    // without one, in the context installed where it is made.
+    WorkspaceDocument();
+    explicit WorkspaceDocument(AppContext& context) : m_context(context), m_projects(context) {}
+
     WorkspaceProjectList& projects() { return m_projects; }
     const WorkspaceProjectList& projects() const { return m_projects; }
 
@@ -42,6 +47,7 @@ public:
     JsonValue workspaceDictionary() const;
 
 private:
+    AppContext& m_context;
     WorkspaceProjectList m_projects;
     std::optional<std::string> m_saveURL;
     bool m_saving = false;

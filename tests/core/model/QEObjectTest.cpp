@@ -221,7 +221,7 @@ TEST(ChildCollection, InsertPlacesByRowIndexAndMakesNamesUnique)
 
     auto insert = [&](const std::vector<std::shared_ptr<Item>>& children) {
         return collection::insertChildren<Item>(
-            list, children, {"name"}, {}, &list, {}, [&](const IndexSet& idx) {
+            list, children, {"name"}, {}, ctx.undoManager(), &list, {}, [&](const IndexSet& idx) {
                 ++posts;
                 posted = idx;
             });
@@ -268,11 +268,11 @@ TEST(ChildCollection, RemoveAndUndoPutsChildrenBack)
     auto list = items({"A", "B", "C", "D"});  // appended with rowIndex -1
     std::function<void(std::vector<std::shared_ptr<Item>>)> remove, insert;
     insert = [&](std::vector<std::shared_ptr<Item>> children) {
-        collection::insertChildren<Item>(list, children, {"name"}, {}, &list, [&, children] { remove(children); }, {});
+        collection::insertChildren<Item>(list, children, {"name"}, {}, ctx.undoManager(), &list, [&, children] { remove(children); }, {});
     };
     remove = [&](std::vector<std::shared_ptr<Item>> children) {
         collection::removeChildren<Item>(
-            list, children, &list, [&](const auto& removed) { return [&, removed] { insert(removed); }; }, {});
+            list, children, ctx.undoManager(), &list, [&](const auto& removed) { return [&, removed] { insert(removed); }; }, {});
     };
 
     auto b = list[1], d = list[3];

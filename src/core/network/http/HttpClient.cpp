@@ -1100,10 +1100,11 @@ bool HttpClient::isValidHeader(std::string_view name, std::string_view value)
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : m_options(std::move(options))
+HttpClient::HttpClient(Options options) : HttpClient(AppContext::current(), std::move(options)) {}
+
+HttpClient::HttpClient(AppContext& context, Options options) : m_options(std::move(options))
 {
     detail::ensureCurlGlobalInit();
-    AppContext& context = AppContext::current();
     m_core = std::make_shared<HttpClientCore>(context.dispatcher(), context.log(), m_options);
     auto worker = std::make_shared<HttpWorker>(m_core);
     m_worker = std::thread([worker] { worker->run(); });

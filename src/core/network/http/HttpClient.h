@@ -14,6 +14,8 @@
 
 namespace vantor {
 
+class AppContext;
+
 struct HttpClientCore;
 
 // Runs HTTP(S) requests on one worker thread (libcurl's multi interface) and hands each
@@ -55,8 +57,11 @@ public:
         std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
     };
 
+    // Results are handed back through the context's dispatcher; without one, through that of
+    // the context installed where the client is made.
     HttpClient();
     explicit HttpClient(Options options);
+    HttpClient(AppContext& context, Options options);
     // Cancels every transfer and stops the worker; no callback runs afterwards.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
