@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the JSON reader. Whatever it accepts must write back to text that
 // reads as the same value, and writing that value again must give the same text. The plain check
 // and the field trees read through the same walk and must accept exactly the same texts; the
-// trees of an accepted text must hold together.
+// trees of an accepted text must hold together. The one-pass scan of the HTTP client may leave a
+// text to the reader but must never accept one the reader refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "json/JsonReader.h"
+#include "json/JsonScan.h"
 #include "json/JsonWriter.h"
 #include "mapping/MappingRows.h"
 #include "runtime/AppContext.h"
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto value = vantor::parseJson(input);
     if (vantor::isJsonDocument(input) != value.has_value())
         mismatch("the check and the reader disagree", input);
+    if (vantor::scanJsonDocument(input) && !value)
+        mismatch("the scan accepted a text the reader refuses", input);
     std::string sample(input);
     if (vantor::parseJsonMergedElements(sample).has_value() != value.has_value())
         mismatch("the folding reader and the reader disagree", input);

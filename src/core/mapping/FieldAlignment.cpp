@@ -59,6 +59,21 @@ void elementOrder(std::uint64_t count, std::vector<std::uint32_t>& order)
     }
 }
 
+// The first sixteen bytes of a name as compareNames() compares them (ASCII letters folded),
+// big end first and padded with zeros, as one integer: two names whose integers differ compare
+// as their integers do.
+unsigned __int128 foldedPrefix(std::string_view name) noexcept
+{
+    unsigned __int128 key = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        key = (key << 8) | c;
+    }
+    return key;
+}
+
 }  // namespace
 
 Builder::~Builder() = default;
@@ -67,12 +82,28 @@ Builder::~Builder() = default;
 
 void Builder::rankNames()
 {
-    std::vector<TextId> ids;
+    // Sorted by the first sixteen bytes of each name as compareNames() sees them (letters folded),
+    // held beside the id: most comparisons are then one of two integers, and the sort stays in
+    // one array instead of reaching for the texts of a hundred thousand names at random.
+    struct Entry {
+        unsigned __int128 prefix;
+        TextId id;
+    };
+    std::vector<Entry> entries;
     for (TextId id = 0; id < m_texts.size(); ++id)
         if (m_texts.isName(id))
-            ids.push_back(id);
+            entries.push_back({foldedPrefix(m_texts.text(id)), id});
     auto before = [&](TextId a, TextId b) { return compareNames(m_texts.text(a), m_texts.text(b)) < 0; };
-    std::sort(ids.begin(), ids.end(), before);
+    // Equal prefixes leave the order to the names; different ones decide it as compareNames()
+    // would (a name that ends inside the prefix pads with zeros, so it sorts before its longer kin).
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : before(a.id, b.id);
+    });
+    std::vector<TextId> ids;
+    ids.reserve(entries.size());
+    for (const Entry& e : entries)
+        ids.push_back(e.id);
+    std::vector<Entry>().swap(entries);
     m_rank.assign(m_texts.size(), kUnranked);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {

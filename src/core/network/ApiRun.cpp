@@ -129,7 +129,9 @@ void ApiRun::networkFinished(NetworkHeader& header)
     if (!header.data.empty()) {
         try {
             padForReading(header.data, kJsonReadPadding);
-            isJson = isJsonDocument(header.data, header.data.capacity(), readError);
+            // The client checks a UTF-8 body as it takes it over; only what it could not vouch
+            // for is read here.
+            isJson = response.bodyIsJson || isJsonDocument(header.data, header.data.capacity(), readError);
         } catch (const std::bad_alloc&) {
             readError.outOfMemory = true;
         }

@@ -19,6 +19,37 @@ TEST(Alignment, PlaceholdersAndGrades)
                         }));
 }
 
+// Names sort by their bytes with letters folded, a name before the longer ones it begins, on
+// both sides alike, however long a prefix they share (past sixteen bytes too).
+TEST(Alignment, NamesSortByFoldedBytesHoweverLongTheSharedPrefix)
+{
+    const std::vector<std::string> sorted = {
+        "b",
+        "m",
+        "member1",
+        "member10",
+        "Member2",
+        "memberabcdefghij",
+        "MEMBERABCDEFGHIJKLMNOP0",
+        "memberabcdefghijklmnop1",
+        "memberabcdefghijy",
+        "memberAbcdefghijZ",
+    };
+    const std::vector<std::size_t> scrambled = {7, 2, 9, 0, 5, 3, 8, 1, 6, 4};
+    std::string body = "{";
+    std::vector<std::shared_ptr<QEProperty>> properties;
+    for (std::size_t i : scrambled) {
+        body += (body.size() > 1 ? ",\"" : "\"") + sorted[i] + "\":\"v\"";
+        properties.push_back(property(sorted[(i + 3) % sorted.size()], "String"));
+    }
+    MappingFixture f(body + "}");
+    f.bean("X", "api/_root_", properties);
+    std::vector<std::string> expected = {"_root_ Object | _root_ X 2"};
+    for (const std::string& name : sorted)
+        expected.push_back("  " + name + " String v | " + name + " String 2");
+    EXPECT_EQ(f.rows(), expected);
+}
+
 TEST(Alignment, ScalarTypesMustAgree)
 {
     MappingFixture f(R"({"id":"7"})");

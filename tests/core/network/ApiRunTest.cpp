@@ -333,49 +333,62 @@ TEST(ApiRun, ABodyThatIsNotJsonStillSucceeds)
 
 // A valid response too large for the memory left: the log says that memory ran out and how
 // large the response was, never that it failed to parse. The run still stored the response,
-// and its outcome and field trees say the same.
+// and its outcome and field trees say the same. The client checks most documents on its own
+// without the reader's buffers; this one it leaves to the reader (nesting near the reader's
+// limit), which is what runs out of memory.
 TEST(ApiRun, NotEnoughMemoryToReadTheResponseIsNoParseFailure)
 {
     if (test::kAddressSanitizer)
         GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
     constexpr std::size_t kBytes = std::size_t{80} << 20;
-    TestHttpServer server;
-    const std::string body = test::denseJsonArray(kBytes);
-    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(body, "application/json; charset=utf-8");
-    });
-    // Room to receive the body (and join its pieces), none for the parser's buffers.
-    const int code = test::runWithAddressSpaceHeadroom(3 * kBytes, [&] {
-        AppContext context;
-        context.log().setSink([](std::string_view) {});
-        auto project = std::make_shared<QEProject>();
-        project->setBaseUrl(server.url("/").substr(0, server.url("/").size() - 1));
-        auto api = std::make_shared<QEApi>();
-        api->setName("big");
-        api->setUrl("${PROJECT_BASEURL}/big");
-        project->insertApis({api});
-        bool parseFailedPosted = false;
-        context.notifications().observe<ApiParseFailedNotification>(&parseFailedPosted,
-                                                                    [&](const auto&) { parseFailedPosted = true; });
-        ApiRun::of(*api).start();
-        if (!context.runLoop()->runUntil([&] { return api->status() != QEApi::kRunning; }, 60s))
-            return 99;
-        int failures = 0;
-        const std::string log = api->log().plainText();
-        if (api->status() != QEApi::kSucceeded || api->selectedResult()->responseBody().view().size() != body.size())
-            failures |= 1;
-        if (log.find("Not enough memory to read the response of 80 MB...\n") == std::string::npos ||
-            log.find("Json parse failed") != std::string::npos || log.find("not JSON") != std::string::npos ||
-            parseFailedPosted)
-            failures |= 2;
-        if (runOutcome(*api) != RunOutcome::Unread)
-            failures |= 4;
-        const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
-        if (!trees->outOfMemory() || trees->unreadBytes() != body.size())
-            failures |= 8;
-        return failures;
-    });
-    EXPECT_EQ(code, 0) << "1: the run, 2: the log, 4: the outcome, 8: the field trees";
+    constexpr std::size_t kLevels = 505;
+    const std::string dense = test::denseJsonArray(kBytes - 2 * kLevels);
+    for (const bool leftToTheReader : {true, false}) {
+        SCOPED_TRACE(leftToTheReader ? "left to the reader" : "checked by the client");
+        TestHttpServer server;
+        const std::string body =
+            leftToTheReader ? std::string(kLevels, '[') + dense + std::string(kLevels, ']') : dense;
+        server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/json; charset=utf-8");
+        });
+        // Room to receive the body, none for the parser's buffers.
+        const int code = test::runWithAddressSpaceHeadroom(3 * kBytes, [&] {
+            AppContext context;
+            context.log().setSink([](std::string_view) {});
+            auto project = std::make_shared<QEProject>();
+            project->setBaseUrl(server.url("/").substr(0, server.url("/").size() - 1));
+            auto api = std::make_shared<QEApi>();
+            api->setName("big");
+            api->setUrl("${PROJECT_BASEURL}/big");
+            project->insertApis({api});
+            bool parseFailedPosted = false;
+            context.notifications().observe<ApiParseFailedNotification>(&parseFailedPosted,
+                                                                        [&](const auto&) { parseFailedPosted = true; });
+            ApiRun::of(*api).start();
+            if (!context.runLoop()->runUntil([&] { return api->status() != QEApi::kRunning; }, 60s))
+                return 99;
+            int failures = 0;
+            const std::string log = api->log().plainText();
+            if (api->status() != QEApi::kSucceeded ||
+                api->selectedResult()->responseBody().view().size() != body.size())
+                failures |= 1;
+            const bool saysMemory =
+                log.find("Not enough memory to read the response of 80 MB...\n") != std::string::npos;
+            if (saysMemory != leftToTheReader || log.find("Json parse failed") != std::string::npos ||
+                log.find("not JSON") != std::string::npos || parseFailedPosted)
+                failures |= 2;
+            // A document the client vouched for is a success, whatever memory is left for its trees.
+            if (runOutcome(*api) != (leftToTheReader ? RunOutcome::Unread : RunOutcome::Success))
+                failures |= 4;
+            const FieldTreesPtr trees = ApiFieldTrees::of(*api).trees();
+            if (!trees->outOfMemory() || trees->unreadBytes() != body.size())
+                failures |= 8;
+            if (failures)
+                std::fprintf(stderr, "%s\n", log.c_str());
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << "1: the run, 2: the log, 4: the outcome, 8: the field trees";
+    }
 }
 
 TEST(ApiRun, FailureDescriptions)

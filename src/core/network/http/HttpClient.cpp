@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include "json/JsonReader.h"
+#include "json/JsonScan.h"
 #include "network/http/ContentDecoder.h"
 #include "network/http/CurlHolder.h"
 #include "network/http/HttpFormEncoding.h"
 #include "network/http/HttpTextDecoding.h"
 #include "runtime/AppContext.h"
 #include "util/Format.h"
+#include "util/SharedText.h"
 
 namespace vantor {
 
@@ -118,7 +121,7 @@ struct HttpClientCore {
     std::map<std::uint64_t, std::weak_ptr<HttpTransferImpl>> live;
 
     // Completions with a large body on their way to the main thread: the finisher thread does
-    // their slow part (joining and decoding the body).
+    // their slow part (checking and decoding the body).
     std::mutex finishMutex;
     std::condition_variable finishCv;
     std::deque<std::function<void()>> finishing;
@@ -214,102 +217,100 @@ private:
 
 namespace {
 
-// A body as it arrives: the first mebibyte in a string that is handed over as it is, the rest in
-// pieces mapped straight from the system. Appending never moves what came before, so receiving
-// a large body costs the worker no reallocation copies and no more memory than has arrived (a
-// Content-Length is only a claim). A large body is joined once, on the finisher, giving each
-// piece back to the system as soon as it is copied, so the join adds little to the peak.
+// A body as it arrives, written once into the string that will carry it to its reader. When the
+// response announces its length and that length is within the size limit, the string is sized
+// for all of it (and the JSON reader's padding) before the first byte, so the body is neither
+// moved while it grows nor copied again afterwards. Any other body grows geometrically. The
+// announced length is only a claim: a larger body still stops at the limit, and a shorter one
+// gives back what it did not use.
 class BodyBuffer final {
 public:
-    static constexpr std::size_t kFirst = std::size_t{1} << 20;
+    // A body up to this size is handed over by the worker itself; a larger one by the finisher.
+    static constexpr std::size_t kSmall = std::size_t{1} << 20;
 
-    BodyBuffer() = default;
-    BodyBuffer(BodyBuffer&&) noexcept = default;
-    BodyBuffer& operator=(BodyBuffer&&) noexcept = default;
-
+    // The response announced `length` bytes (content coding undone, so it is the body's size).
+    void expect(std::uint64_t length, std::uint64_t limit)
+    {
+        if (length == 0 || length > limit || length > m_text.max_size() - kJsonReadPadding)
+            return;
+        try {
+            m_text.reserve(static_cast<std::size_t>(length) + kJsonReadPadding);
+            m_reserved = true;
+        } catch (const std::bad_alloc&) {
+            // No room for the whole claim at once: take the bytes as they come instead.
+        }
+        adviseLargePages();
+    }
     void append(const char* data, std::size_t size)
     {
-        if (m_pieces.empty()) {
-            const std::size_t take = std::min(size, kFirst - m_first.size());
-            m_first.append(data, take);
-            data += take;
-            size -= take;
-        }
-        while (size > 0) {
-            if (m_pieces.empty() || m_pieces.back().size == kPiece)
-                m_pieces.emplace_back();
-            Piece& piece = m_pieces.back();
-            const std::size_t take = std::min(size, kPiece - piece.size);
-            std::memcpy(piece.data + piece.size, data, take);
-            piece.size += take;
-            data += take;
-            size -= take;
-        }
+        m_text.append(data, size);
+        if (m_text.data() != m_advised)
+            adviseLargePages();
     }
     void clear()
     {
-        m_first.clear();
-        m_pieces.clear();
+        std::string().swap(m_text);
+        m_reserved = false;
+        m_advised = nullptr;
     }
-    // Whether the body is one piece that is handed over without a copy.
-    bool isSmall() const { return m_pieces.empty(); }
+    std::size_t size() const { return m_text.size(); }
+    bool isSmall() const { return m_text.size() <= kSmall; }
 
-    std::string join() &&
+    // The body, with the JSON reader's padding behind it so that it is read in place.
+    std::string take() &&
     {
-        if (m_pieces.empty())
-            return std::move(m_first);
-        std::size_t total = m_first.size();
-        for (const auto& piece : m_pieces)
-            total += piece.size;
-        // Room for the JSON reader's padding too, so the body is read in place without a copy.
-        std::string out;
-        out.reserve(total + kJsonReadPadding);
-        out += m_first;
-        std::string().swap(m_first);
-        for (auto& piece : m_pieces) {
-            out.append(piece.data, piece.size);
-            piece.release();
+        const std::size_t spare = m_text.capacity() - m_text.size();
+        if (m_reserved && spare > kJsonReadPadding + m_text.size() / 8) {
+            // A length claimed but not delivered: keep only what arrived.
+            std::string exact;
+            exact.reserve(m_text.size() + kJsonReadPadding);
+            exact.append(m_text);
+            m_text.swap(exact);
+        } else {
+            padForReading(m_text, kJsonReadPadding);
         }
-        m_pieces.clear();
-        return out;
+        m_reserved = false;
+        return std::move(m_text);
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t{4} << 20;
+    static constexpr std::size_t kLargePagesFrom = std::size_t{8} << 20;
 
-    struct Piece {
-        char* data = nullptr;
-        std::size_t size = 0;
-        Piece()
-        {
-            void* p = ::mmap(nullptr, kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            data = static_cast<char*>(p);
-        }
-        Piece(Piece&& other) noexcept : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}
-        Piece& operator=(Piece&& other) noexcept
-        {
-            if (this != &other) {
-                release();
-                data = std::exchange(other.data, nullptr);
-                size = std::exchange(other.size, 0);
-            }
-            return *this;
-        }
-        ~Piece() { release(); }
-        void release()
-        {
-            if (data)
-                ::munmap(data, kPiece);
-            data = nullptr;
-            size = 0;
-        }
-    };
+    // Fresh memory costs a fault per page on first touch, which for a large body is as much
+    // work as receiving it; where the system offers large pages on request, the body's buffer
+    // takes them (a few dozen faults for 100 MB). Only what is written is ever touched, so a
+    // claimed length that never arrives still costs nothing.
+    void adviseLargePages()
+    {
+        m_advised = m_text.data();
+        if (m_text.capacity() < kLargePagesFrom)
+            return;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_text.data());
+        const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+        const std::uintptr_t last = (begin + m_text.capacity()) & ~(page - 1);
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint; may be refused
+    }
 
-    std::string m_first;
-    std::vector<Piece> m_pieces;
+    std::string m_text;
+    bool m_reserved = false;
+    const char* m_advised = nullptr;
 };
+
+// The body as its reader gets it: a UTF-8 body that is one JSON document is checked here, once,
+// off the main thread, and then kept as it came (a well-formed document is well-formed UTF-8,
+// so it needs no repair pass); any other body is decoded from its charset.
+void takeBodyText(HttpResult& result, BodyBuffer&& body, const std::string& charset)
+{
+    std::string text = std::move(body).take();
+    if (isUtf8Charset(charset) && scanJsonDocument(text)) {
+        result.body = std::move(text);
+        result.bodyIsJson = true;
+        return;
+    }
+    result.body = decodeTextToUtf8(std::move(text), charset);
+}
 
 // One running transfer on the worker: the easy handle and what its callbacks collect.
 struct Exchange {
@@ -367,6 +368,21 @@ struct Exchange {
                 return &value;
         }
         return nullptr;
+    }
+
+    // The Content-Length of the response; 0 when it announces none, or not as one number.
+    std::uint64_t announcedLength() const
+    {
+        const std::string* value = headerValue("Content-Length");
+        if (!value || value->empty() || value->size() > 19)
+            return 0;
+        std::uint64_t length = 0;
+        for (char c : *value) {
+            if (c < '0' || c > '9')
+                return 0;
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return length;
     }
 
     bool isFollowedRedirect() const
@@ -462,6 +478,9 @@ struct Exchange {
             decoderChecked = true;
             if (const std::string* coding = headerValue("Content-Encoding"))
                 decoder = ContentDecoder::forEncoding(*coding);
+            // A coded body's announced length is that of its coded form: no measure of the body.
+            if (!decoder && !writesToFile())
+                body.expect(announcedLength(), maxBodyBytes);
         }
         if (!decoder)
             return takeDecoded(data, length) ? length : CURL_WRITEFUNC_ERROR;
@@ -1039,17 +1058,17 @@ private:
         auto deliver = [shared] { shared->transfer->deliver(shared->result); };
         if (!shared->body || shared->body->isSmall()) {
             if (shared->body)
-                shared->result.body = decodeTextToUtf8(std::move(*shared->body).join(), shared->charset);
+                takeBodyText(shared->result, std::move(*shared->body), shared->charset);
             m_core->dispatcher.post(std::move(deliver));
             return;
         }
-        // A large body is joined and decoded on the finisher, so the worker goes straight back
+        // A large body is checked and decoded on the finisher, so the worker goes straight back
         // to the transfers still running, and a small completion never waits behind it.
         std::weak_ptr<HttpClientCore> weakCore = m_core;
         m_core->finish([shared, weakCore, deliver = std::move(deliver)]() mutable {
             if (shared->transfer->isCancelled())
                 return;
-            shared->result.body = decodeTextToUtf8(std::move(*shared->body).join(), shared->charset);
+            takeBodyText(shared->result, std::move(*shared->body), shared->charset);
             if (auto core = weakCore.lock())
                 core->dispatcher.post(std::move(deliver));
         });

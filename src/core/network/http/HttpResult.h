@@ -39,6 +39,8 @@ struct HttpResult {
     std::string statusLine;         // the final response's first line, e.g. "HTTP/1.1 404 Not Found"
     HttpHeaders headers;            // the final response's header fields in order
     std::string body;               // decoded to UTF-8 from the Content-Type's charset (ISO-8859-1 when none)
+    bool bodyIsJson = false;        // the client found the body to be one JSON document, as
+                                    // isJsonDocument() reads it; false tells nothing either way
     std::uint64_t rawBodySize = 0;  // body bytes received, after content decoding and before the charset;
                                     // for a download, the bytes written to the file this time
     std::string finalUrl;           // the address that gave the final response, after redirects

@@ -1,5 +1,4 @@
 #include "network/http/HttpTextDecoding.h"
-#include "util/Utf8.h"
 
 #include <iconv.h>
 
@@ -7,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+
+#include "util/Utf8.h"
 
 namespace vantor {
 
@@ -27,7 +28,6 @@ std::string_view trim(std::string_view s)
         s.remove_suffix(1);
     return s;
 }
-
 
 // The length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed; then
 // `invalid` is the length of its maximal subpart, which one U+FFFD replaces.
@@ -280,16 +280,23 @@ std::string bodyCharsetOfContentType(std::string_view contentType)
         return charset;
     std::string media(trim(contentType.substr(0, contentType.find(';'))));
     std::transform(media.begin(), media.end(), media.begin(), lower);
-    const bool json = media == "application/json" ||
-                      (media.size() > 5 && media.compare(media.size() - 5, 5, "+json") == 0);
+    const bool json =
+        media == "application/json" || (media.size() > 5 && media.compare(media.size() - 5, 5, "+json") == 0);
     return json ? "utf-8" : "iso-8859-1";
+}
+
+bool isUtf8Charset(std::string_view charset)
+{
+    std::string name(charset);
+    std::transform(name.begin(), name.end(), name.begin(), lower);
+    return name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8";
 }
 
 std::string decodeTextToUtf8(std::string bytes, std::string_view charset)
 {
     std::string name(charset);
     std::transform(name.begin(), name.end(), name.begin(), lower);
-    if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8")
+    if (isUtf8Charset(name))
         return repairUtf8(std::move(bytes));
     if (name.empty() || name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
         name == "latin-1" || name == "l1" || name == "iso-ir-100" || name == "cp819" || name == "ibm819" ||

@@ -14,6 +14,9 @@ std::string charsetOfContentType(std::string_view contentType);
 // everything else.
 std::string bodyCharsetOfContentType(std::string_view contentType);
 
+// Whether a charset name (any case) is one of UTF-8's.
+bool isUtf8Charset(std::string_view charset);
+
 // Decodes a body in the named charset into UTF-8. Handled directly: UTF-8, ISO-8859-1 (also
 // when the name is empty or unknown), US-ASCII, windows-1252 and UTF-16 (LE, BE, or by byte
 // order mark, big-endian without one); other names go through iconv. Bytes that are not valid

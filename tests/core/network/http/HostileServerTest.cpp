@@ -133,6 +133,28 @@ TEST(HostileServer, AnAnnouncedLengthReservesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A length within the limit is believed as far as sizing the buffer goes, but no further: a
+// reply that stops short of it fails as a cut reply, and one that sends more than it said ends
+// where it said, whatever room was set aside.
+TEST(HostileServer, AClaimedLengthWithinTheLimitIsOnlyAClaim)
+{
+    AppContext ctx;
+    TestHttpServer server;
+    server.Get("/claims-200mb", [](const httplib::Request& req, httplib::Response&) {
+        TestHttpServer::replyRaw(req, "HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n{\"a\":1}");
+    });
+    server.Get("/claims-7", [](const httplib::Request& req, httplib::Response&) {
+        TestHttpServer::replyRaw(req, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":1}, and more");
+    });
+    HttpClient client;
+    const HttpResult cut = runOne(client, HttpRequest(server.url("/claims-200mb")));
+    ASSERT_TRUE(cut.failure.has_value());
+    EXPECT_EQ(*cut.failure, HttpFailure::ConnectionFailed);
+    const HttpResult more = runOne(client, HttpRequest(server.url("/claims-7")));
+    EXPECT_TRUE(more.finished()) << more.errorDescription;
+    EXPECT_EQ(more.body, "{\"a\":1}");
+}
+
 TEST(HostileServer, HugeResponsesInFlightDoNotStarveTheOthersOrTheirTimeOuts)
 {
     AppContext ctx;

@@ -298,6 +298,54 @@ TEST_F(HttpClientTest, BodiesAreDecodedFromTheirCharsetToUtf8)
     EXPECT_EQ(get("/latin1").rawBodySize, 11u);
 }
 
+// A body arrives byte for byte whether its length is announced or not, small or large (a large
+// one is taken over off the worker); a UTF-8 body is checked as JSON on the way, and one the
+// check vouches for says so. Anything it does not vouch for is left to the reader.
+TEST_F(HttpClientTest, BodiesArriveWholeAndAUtf8JsonBodyIsCheckedOnTheWay)
+{
+    std::string large = "[";
+    while (large.size() < (std::size_t{3} << 20))
+        large += "{\"id\":12345,\"name\":\"caf\xC3\xA9 \xE2\x98\x83\",\"on\":true},";
+    large.back() = ']';
+    m_server.Get("/json", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string& type = req.get_param_value("type");
+        res.set_content(req.has_param("large") ? large : std::string(req.get_param_value("body")),
+                        type.empty() ? "application/json" : type);
+    });
+    m_server.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < large.size())
+                sink.write(large.data() + offset, std::min<std::size_t>(100000, large.size() - offset));
+            else
+                sink.done();
+            return true;
+        });
+    });
+    const struct {
+        std::string path;
+        std::string body;
+        bool json;
+    } cases[] = {
+        {"/json?body=%7B%22a%22%3A%5B1%2C2%5D%7D", R"({"a":[1,2]})", true},
+        {"/json?large=1", large, true},
+        {"/chunked", large, true},
+        {"/json?body=%7B%22a%22%3A", R"({"a":)", false},
+        {"/json?body=hello", "hello", false},
+        // Left to the reader, which knows what it makes of a lone surrogate.
+        {"/json?body=%5B%22%5CuD800%22%5D", R"(["\uD800"])", false},
+        // Not read as UTF-8: decoded from its charset as ever, and not vouched for.
+        {"/json?body=%5B1%5D&type=text%2Fplain", "[1]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResult result = get(c.path);
+        EXPECT_TRUE(result.finished()) << result.errorDescription;
+        EXPECT_TRUE(result.body == c.body) << result.body.size() << " bytes";
+        EXPECT_EQ(result.rawBodySize, c.body.size());
+        EXPECT_EQ(result.bodyIsJson, c.json);
+    }
+}
+
 TEST_F(HttpClientTest, TimeOutCountsTimeWithoutProgressOnly)
 {
     // Trickles a byte every 300 ms for 1.2 s: longer than the time-out, but never silent that long.
