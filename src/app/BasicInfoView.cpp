@@ -4,7 +4,6 @@ namespace vantor {
 
 BasicInfoView::BasicInfoView(UiHost& host) : ViewController(host), m_nameField(host, "name")
 {
-    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
     observe<ObjectValueChangedNotification>([this](const auto&) {
         if (!m_object)
             return;
@@ -40,12 +39,12 @@ bool BasicInfoView::nameEditingEnded(const std::string& text)
 {
     if (!m_object)
         return true;
-    if (!m_nameField.textShouldEndEditing(text)) {
-        m_nameText = m_nameField.currentValue().value_or(std::string());
+    const bool ends = m_nameField.textShouldEndEditing(text);
+    if (const std::string now = m_nameField.currentValue().value_or(std::string()); now != text) {
+        m_nameText = now;
         notifyChanged({BasicInfoChange::Kind::Name});
-        return false;
     }
-    return true;
+    return ends;
 }
 
 void BasicInfoView::remarkEditingEnded(const std::string& text)
@@ -54,15 +53,5 @@ void BasicInfoView::remarkEditingEnded(const std::string& text)
         m_object->setValue(text, "comment");
 }
 
-void BasicInfoView::valueExists(const ObjectValueExistsNotification& n)
-{
-    if (!m_object || n.object != m_object || n.key != "name")
-        return;
-    if (n.objectType != "QEBean" && n.objectType != "QEApi" && n.objectType != "QEProject")
-        return;
-    // The message itself comes from the object's row in the navigator.
-    m_nameText = n.value;
-    notifyChanged({BasicInfoChange::Kind::Name});
-}
 
 }  // namespace vantor

@@ -41,7 +41,6 @@ public:
     void remarkEditingEnded(const std::string& text);
 
 private:
-    void valueExists(const ObjectValueExistsNotification& n);
 
     std::shared_ptr<QEObject> m_object;
     QEValidationTextField m_nameField;

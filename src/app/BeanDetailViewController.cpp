@@ -14,13 +14,6 @@ namespace vantor {
 BeanDetailViewController::BeanDetailViewController(UiHost& host)
     : ViewController(host), m_basicInfo(host), m_beanNameField(host, "beanName")
 {
-    observe<ObjectValueExistsNotification>([this](const auto& n) {
-        // The message itself comes from the Bean's row in the navigator.
-        if (m_bean && n.object == m_bean && n.objectType == "QEBean" && n.key == "beanName") {
-            m_beanNameText = n.value;
-            notifyChanged({BeanDetailChange::Kind::ClassName});
-        }
-    });
     observe<BeanChildrenChangedNotification>([this](const auto&) {
         if (m_bean)
             refreshRows(BeanTable::Properties);
@@ -68,12 +61,12 @@ bool BeanDetailViewController::beanNameEditingEnded(const std::string& text)
 {
     if (!m_bean)
         return true;
-    if (!m_beanNameField.textShouldEndEditing(text)) {
+    const bool ends = m_beanNameField.textShouldEndEditing(text);
+    if (m_bean->beanName() != text) {
         m_beanNameText = m_bean->beanName();
         notifyChanged({BeanDetailChange::Kind::ClassName});
-        return false;
     }
-    return true;
+    return ends;
 }
 
 // ---------------------------------------------------------------- tables

@@ -17,7 +17,6 @@ const std::vector<std::string>& ParamEditController::typeNames()
 
 ParamEditController::ParamEditController(UiHost& host, Layout layout) : ViewController(host), m_layout(layout)
 {
-    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
 }
 
 ParamEditController::~ParamEditController() = default;
@@ -62,7 +61,8 @@ void ParamEditController::nameEditingEnded(const std::string& text)
     if (!isOpen())
         return;
     m_name = text;
-    m_param->setValue(text, "name");  // a refused name comes back through valueExists
+    if (auto refused = m_param->setValue(text, "name"))
+        refuse(*refused, m_name);
 }
 
 void ParamEditController::keyEditingEnded(const std::string& text)
@@ -70,7 +70,15 @@ void ParamEditController::keyEditingEnded(const std::string& text)
     if (!isOpen())
         return;
     m_key = text;
-    m_param->setValue(text, "paramKey");
+    if (auto refused = m_param->setValue(text, "paramKey"))
+        refuse(*refused, m_key);
+}
+
+void ParamEditController::refuse(const EditRefusal& refused, std::string& field)
+{
+    host().runAlert(Alert::notice(refused.message));
+    field = refused.kept;
+    notifyChanged({ParamEditChange::Kind::Fields});
 }
 
 void ParamEditController::valueChanged(const std::string& text)
@@ -176,20 +184,5 @@ void ParamEditController::finish()
         m_delegate->paramEditDidFinished(*this);
 }
 
-void ParamEditController::valueExists(const ObjectValueExistsNotification& n)
-{
-    if (!isOpen() || n.object != m_param || n.objectType != "QEParam")
-        return;
-    if (n.key == "paramKey") {
-        host().runAlert(Alert::notice("Param key already exists!"));
-        m_key = n.value;
-    } else if (n.key == "name") {
-        host().runAlert(Alert::notice("Param name already exists!"));
-        m_name = n.value;
-    } else {
-        return;
-    }
-    notifyChanged({ParamEditChange::Kind::Fields});
-}
 
 }  // namespace vantor

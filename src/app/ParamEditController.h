@@ -96,7 +96,8 @@ public:
     const ParamList& siblings() const;
 
 private:
-    void valueExists(const ObjectValueExistsNotification& n);
+    // Shows why the model refused an edit; the field shows what the model kept.
+    void refuse(const EditRefusal& refused, std::string& field);
     void finish();
     void loadEnabling();
 

@@ -59,7 +59,6 @@ ProjectPanelViewController::ProjectPanelViewController(UiHost& host, WorkspacePr
         if (n.className == "QEProject" || n.className == "QEApi" || n.className == "QEBean")
             notifyChanged({NavigatorChange::Kind::AllItems, nullptr});
     });
-    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
     rebuildVisibleProjects();
 }
 
@@ -803,8 +802,13 @@ bool ProjectPanelViewController::renameItem(const NavigatorItem& item, const std
 {
     if (!isNameEditable(item))
         return false;
-    // The model refuses an empty or taken name and announces why (the alert); nothing changes.
-    item->setValue(text, "name");
+    // The model refuses an empty or taken name and says why; nothing changes, and the row shows
+    // the name it keeps.
+    if (auto refused = item->setValue(text, "name")) {
+        host().runAlert(Alert::notice(refused->message));
+        notifyChanged({NavigatorChange::Kind::Item, item});
+        return false;
+    }
     return item->name() == text;
 }
 
@@ -1126,14 +1130,5 @@ void ProjectPanelViewController::beanChildrenChanged(const BeanChildrenChangedNo
         selectItems({n.bean});
 }
 
-void ProjectPanelViewController::valueExists(const ObjectValueExistsNotification& n)
-{
-    // Every name field showing the object announces a refused name: the object's row is one,
-    // wherever the edit was made.
-    if (!n.object || !n.msg || !belongsToWorkspace(*n.object))
-        return;
-    host().runAlert(Alert::notice(*n.msg));
-    notifyChanged({NavigatorChange::Kind::Item, n.object});
-}
 
 }  // namespace vantor

@@ -193,7 +193,6 @@ private:
     void projectBeansChanged(const ProjectBeansChangedNotification& n);
     void apiChildrenChanged(const ApiChildrenChangedNotification& n);
     void beanChildrenChanged(const BeanChildrenChangedNotification& n);
-    void valueExists(const ObjectValueExistsNotification& n);
 
     WorkspaceProjectList& m_allProjects;
     ProjectList m_projects;

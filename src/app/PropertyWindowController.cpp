@@ -15,7 +15,6 @@ const std::vector<std::string>& PropertyWindowController::typeNames()
 
 PropertyWindowController::PropertyWindowController(UiHost& host) : ViewController(host)
 {
-    observe<ObjectValueExistsNotification>([this](const auto& n) { valueExists(n); });
 }
 
 PropertyWindowController::~PropertyWindowController() = default;
@@ -92,7 +91,8 @@ void PropertyWindowController::nameEditingEnded(const std::string& text)
         return;
     m_name = text;
     m_firstEdit = false;
-    m_property->setValue(text, "name");  // a refused name comes back through valueExists
+    if (auto refused = m_property->setValue(text, "name"))
+        refuse(*refused, m_name);
 }
 
 void PropertyWindowController::keyEditingEnded(const std::string& text)
@@ -101,7 +101,15 @@ void PropertyWindowController::keyEditingEnded(const std::string& text)
         return;
     m_key = text;
     m_firstEdit = false;
-    m_property->setValue(text, "fieldName");
+    if (auto refused = m_property->setValue(text, "fieldName"))
+        refuse(*refused, m_key);
+}
+
+void PropertyWindowController::refuse(const EditRefusal& refused, std::string& field)
+{
+    host().runAlert(Alert::notice(refused.message));
+    field = refused.kept;
+    notifyChanged({PropertyEditChange::Kind::Fields});
 }
 
 void PropertyWindowController::defaultChanged(const std::string& text)
@@ -204,20 +212,5 @@ void PropertyWindowController::finish()
         m_delegate->propertyEditDidFinished(*this);
 }
 
-void PropertyWindowController::valueExists(const ObjectValueExistsNotification& n)
-{
-    if (!isOpen() || n.object != m_property || n.objectType != "QEProperty")
-        return;
-    if (n.key == "fieldName") {
-        host().runAlert(Alert::notice("Variable name already exists!"));
-        m_key = n.value;
-    } else if (n.key == "name") {
-        host().runAlert(Alert::notice("Property name already exists!"));
-        m_name = n.value;
-    } else {
-        return;
-    }
-    notifyChanged({PropertyEditChange::Kind::Fields});
-}
 
 }  // namespace vantor

@@ -91,7 +91,8 @@ public:
     void cancel();
 
 private:
-    void valueExists(const ObjectValueExistsNotification& n);
+    // Shows why the model refused an edit; the field shows what the model kept.
+    void refuse(const EditRefusal& refused, std::string& field);
     void finish();
 
     static const std::vector<std::string> kSnapshotKeys;

@@ -21,7 +21,8 @@ bool QEValidationTextField::textShouldEndEditing(const std::string& text)
         return false;
     }
     if (m_item)
-        m_item->setValue(text, m_propertyKey);
+        if (auto refused = m_item->setValue(text, m_propertyKey))
+            m_host.runAlert(Alert::notice(refused->message));
     return true;
 }
 

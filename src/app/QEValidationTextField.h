@@ -26,7 +26,9 @@ public:
 
     // Editing would end with `text`. An empty text is refused with an alert ("Name can not be
     // empty!" or "Class name can not be empty!") and editing goes on: false, and the field then
-    // shows currentValue(). Any other text reaches the keyed setter: true.
+    // shows currentValue(). Any other text reaches the keyed setter and editing ends: true; a
+    // name the setter refuses (a taken one) shows the setter's alert, and the field then shows
+    // currentValue() as well.
     bool textShouldEndEditing(const std::string& text);
 
     static std::string emptyMessage(const std::string& propertyKey);

@@ -29,15 +29,12 @@
 #include "FieldTreeModel.h"
 #include "Icons.h"
 #include "LongTextView.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Appends styled runs to a text view.
 void appendRichText(QTextEdit* view, const RichText& text)
@@ -53,7 +50,7 @@ void appendRichText(QTextEdit* view, const RichText& text)
         format.setFont(font);
         if (run.color)
             format.setForeground(QColor(run.color->red, run.color->green, run.color->blue));
-        cursor.insertText(q(run.text), format);
+        cursor.insertText(qs(run.text), format);
     }
 }
 
@@ -428,7 +425,7 @@ void DataMappingView::redraw(const DataMappingChange& change)
 
 void DataMappingView::reloadTrees()
 {
-    const QString notice = QString::fromStdString(m_controller.treesNotice());
+    const QString notice = qs(m_controller.treesNotice());
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
     m_applying = true;
@@ -528,9 +525,9 @@ void DataMappingView::showTitle()
     const auto& api = m_controller.api();
     QString title;
     if (api) {
-        title = q(api->name());
+        title = qs(api->name());
         if (const auto url = api->requestUrlString())
-            title += QStringLiteral("   ") + q(*url);
+            title += QStringLiteral("   ") + qs(*url);
     }
     m_title->setFullText(title);
 }
@@ -546,7 +543,7 @@ void DataMappingView::showPage()
     m_pages->setCurrentIndex(tab);
     m_mappingSegment->setChecked(tab == DataMappingViewController::kMappingPage);
     m_responseSegment->setChecked(tab == DataMappingViewController::kResponsePage);
-    m_tabButton->setText(q(m_controller.tabButtonTitle()));
+    m_tabButton->setText(qs(m_controller.tabButtonTitle()));
     if (tab == DataMappingViewController::kResponsePage && m_responseDirty)
         renderResponse();
 }
@@ -744,7 +741,7 @@ QStringList DataMappingView::chooserTitles() const
 {
     QStringList titles;
     for (const std::string& item : m_controller.chooserItems())
-        titles << q(item);
+        titles << qs(item);
     return titles;
 }
 

@@ -14,15 +14,12 @@
 #include <QVBoxLayout>
 
 #include "Icons.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::set<int> selectedRows(const QListWidget* list)
 {
@@ -109,15 +106,15 @@ ExportDialog::ExportDialog(ExportSettingController& controller, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(m_projectCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_updating)
+        if (!m_applying)
             m_controller.selectProject(index);
     });
     connect(m_apisTable, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_updating)
+        if (!m_applying)
             m_controller.setSelectedApiRows(selectedRows(m_apisTable));
     });
     connect(m_beansTable, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_updating)
+        if (!m_applying)
             m_controller.setSelectedBeanRows(selectedRows(m_beansTable));
     });
     connect(m_allApiCheck, &QCheckBox::clicked, this, [this](bool on) { m_controller.checkAllApis(on); });
@@ -141,28 +138,28 @@ ExportDialog::~ExportDialog()
 
 void ExportDialog::fillLists()
 {
-    m_updating = true;
+    m_applying = true;
     m_projectCombo->clear();
     for (const auto& name : m_controller.projectNames())
-        m_projectCombo->addItem(icons::icon(QStringLiteral("icon_project")), q(name));
+        m_projectCombo->addItem(icons::icon(QStringLiteral("icon_project")), qs(name));
     m_projectCombo->setCurrentIndex(m_controller.selectedProjectIndex());
     m_apisTable->clear();
     for (const auto& api : m_controller.apis())
-        m_apisTable->addItem(new QListWidgetItem(icons::icon(QStringLiteral("icon_api")), q(api->name())));
+        m_apisTable->addItem(new QListWidgetItem(icons::icon(QStringLiteral("icon_api")), qs(api->name())));
     m_beansTable->clear();
     for (const auto& bean : m_controller.beans())
-        m_beansTable->addItem(new QListWidgetItem(icons::icon(QStringLiteral("icon_bean")), q(bean->name())));
-    m_updating = false;
+        m_beansTable->addItem(new QListWidgetItem(icons::icon(QStringLiteral("icon_bean")), qs(bean->name())));
+    m_applying = false;
 }
 
 void ExportDialog::showSelection()
 {
-    m_updating = true;
+    m_applying = true;
     selectRows(m_apisTable, m_controller.selectedApiRows());
     selectRows(m_beansTable, m_controller.selectedBeanRows());
     m_allApiCheck->setChecked(m_controller.allApisChecked());
     m_allBeanCheck->setChecked(m_controller.allBeansChecked());
-    m_updating = false;
+    m_applying = false;
 }
 
 void ExportDialog::redraw(const ExportSettingChange& change)
@@ -181,7 +178,7 @@ void ExportDialog::redraw(const ExportSettingChange& change)
             break;
         case ExportSettingChange::Kind::Path:
             if (m_pathField->text().toStdString() != m_controller.path())
-                m_pathField->setText(q(m_controller.path()));
+                m_pathField->setText(qs(m_controller.path()));
             break;
         case ExportSettingChange::Kind::Finished:
             accept();

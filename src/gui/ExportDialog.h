@@ -26,7 +26,9 @@ private:
 
     ExportSettingController& m_controller;
     ChangeSignal<ExportSettingChange>::Connection m_connection;
-    bool m_updating = false;
+    // Set while the dialog shows the controller's state, so the echoes of its own changes are
+    // not taken for the user's.
+    bool m_applying = false;
     QComboBox* m_projectCombo;
     QListWidget* m_apisTable;
     QListWidget* m_beansTable;

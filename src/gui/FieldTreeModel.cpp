@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "Icons.h"
+#include "QtText.h"
 
 namespace vantor {
 
@@ -112,11 +113,11 @@ QVariant FieldTreeModel::data(const QModelIndex& index, int role) const
     const MappingCell cell = m_controller.cell(row, m_side, columnKind(index.column()));
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(cell.text);
+            return qs(cell.text);
         case Qt::ToolTipRole:
-            return cell.text.size() > 60 ? QVariant(QString::fromStdString(cell.text)) : QVariant();
+            return cell.text.size() > 60 ? QVariant(qs(cell.text)) : QVariant();
         case ChooserRole:
-            return cell.chooser ? QVariant(QString::fromStdString(cell.text)) : QVariant();
+            return cell.chooser ? QVariant(qs(cell.text)) : QVariant();
         case Qt::ForegroundRole:
             return QColor(cell.color.red, cell.color.green, cell.color.blue);
         case Qt::FontRole:
@@ -127,7 +128,7 @@ QVariant FieldTreeModel::data(const QModelIndex& index, int role) const
             }
             return {};
         case Qt::DecorationRole:
-            return cell.icon.empty() ? QVariant() : QVariant(icons::icon(QString::fromStdString(cell.icon)));
+            return cell.icon.empty() ? QVariant() : QVariant(icons::icon(qs(cell.icon)));
         default:
             return {};
     }
@@ -137,7 +138,7 @@ QVariant FieldTreeModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return {};
-    return QString::fromStdString(DataMappingViewController::columnTitle(columnKind(section)));
+    return qs(DataMappingViewController::columnTitle(columnKind(section)));
 }
 
 Qt::ItemFlags FieldTreeModel::flags(const QModelIndex& index) const

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "LongTextView.h"
+#include "QtText.h"
 
 namespace vantor {
 
@@ -14,12 +15,12 @@ void runFieldWindowDialog(QWidget* parent, FieldWindowController& window, const 
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("fieldWindow"));
-    dialog.setWindowTitle(QString::fromStdString(window.title()));
+    dialog.setWindowTitle(qs(window.title()));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.resize(520, 360);
     auto* layout = new QVBoxLayout(&dialog);
     // Only the start of a huge value is shown; the line above it says how much there is.
-    auto* size = new QLabel(QString::fromStdString(window.sizeNote()), &dialog);
+    auto* size = new QLabel(qs(window.sizeNote()), &dialog);
     size->setObjectName(QStringLiteral("fieldValueSize"));
     size->setWordWrap(true);
     size->setVisible(!window.showsAll());

@@ -11,6 +11,7 @@
 
 #include "util/IndexSet.h"
 #include "util/RichText.h"
+#include "QtText.h"
 
 class QLabel;
 class QTableView;
@@ -18,15 +19,6 @@ class QTextEdit;
 class QToolButton;
 
 namespace vantor {
-
-inline QString qs(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline std::string ss(const QString& s)
-{
-    return s.toStdString();
-}
 
 // A table of the inspector as a Qt item model. The rows are the controller's; the model keeps
 // its own list of their identities and brings it in step when told (sync): rows that went are

@@ -38,15 +38,12 @@
 #include "Resources.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A quiet text in the middle of an empty area.
 QLabel* placeholderLabel(const QString& objectName, QWidget* parent)
@@ -596,7 +593,7 @@ void MainWindow::refreshActions()
         action->setEnabled(m_controller->validateMenuItem(tag));
         const std::string title = m_controller->panelMenuTitle(tag);
         if (!title.empty())
-            action->setText(q(title));
+            action->setText(qs(title));
     }
     m_undo->setEnabled(m_controller->canUndo());
     m_redo->setEnabled(m_controller->canRedo());
@@ -776,7 +773,7 @@ void MainWindow::showUserGuide()
         return;
     }
     const std::string_view guide = resources::find("README.md").value_or(std::string_view());
-    QString text = QString::fromUtf8(guide.data(), static_cast<qsizetype>(guide.size()));
+    QString text = qs(guide);
     // The pictures of the guide live beside it in the source tree; here their captions stand in.
     static const QRegularExpression picture(QStringLiteral("!\\[([^\\]]*)\\]\\([^)]*\\)"));
     text.replace(picture, QStringLiteral("*(Picture: \\1)*"));

@@ -13,15 +13,12 @@
 #include "ProjectOutlineView.h"
 #include "ProjectRowDelegate.h"
 #include "ProjectTreeModel.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 struct Following {
     explicit Following(int& counter) : m_counter(counter) { ++m_counter; }
@@ -123,7 +120,7 @@ QMenu* ProjectPanelView::buildContextMenu(const QPoint& viewportPos, QWidget* pa
             continue;
         }
         const auto command = *entry.command;
-        menu->addAction(q(entry.title), this, [this, command] { m_controller.runMenuCommand(command); });
+        menu->addAction(qs(entry.title), this, [this, command] { m_controller.runMenuCommand(command); });
     }
     return menu;
 }

@@ -4,15 +4,12 @@
 
 #include "Icons.h"
 #include "model/QEProject.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -268,7 +265,7 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return q(ProjectPanelViewController::displayText(node->header ? nullptr : item));
+            return qs(ProjectPanelViewController::displayText(node->header ? nullptr : item));
         case Qt::ToolTipRole: {
             if (kind == NavigatorKind::Header)
                 return {};
@@ -276,14 +273,14 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const
             const std::string status = ProjectPanelViewController::statusText(item);
             if (!status.empty())
                 tip += "\n" + status;
-            return q(tip);
+            return qs(tip);
         }
         case Qt::DecorationRole:
             return kind == NavigatorKind::Header ? QVariant() : QVariant(icons::icon(iconName(kind)));
         case KindRole:
             return static_cast<int>(kind);
         case StatusRole:
-            return kind == NavigatorKind::Api ? QVariant(q(ProjectPanelViewController::statusIconName(item)))
+            return kind == NavigatorKind::Api ? QVariant(qs(ProjectPanelViewController::statusIconName(item)))
                                               : QVariant();
         case BadgeRole: {
             auto count = node->header ? std::nullopt : ProjectPanelViewController::badgeCount(item);

@@ -13,15 +13,12 @@
 
 #include "EditorDialogs.h"
 #include "FieldWindowDialog.h"
+#include "QtText.h"
 
 namespace vantor {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString nameFilter(const FileDialogOptions& options)
 {
@@ -29,7 +26,7 @@ QString nameFilter(const FileDialogOptions& options)
         return {};
     QStringList patterns;
     for (const auto& ext : options.allowedExtensions)
-        patterns << QStringLiteral("*.") + q(ext);
+        patterns << QStringLiteral("*.") + qs(ext);
     return QStringLiteral("Vantor workspace (%1)").arg(patterns.join(' '));
 }
 
@@ -38,9 +35,9 @@ QString nameFilter(const FileDialogOptions& options)
 int QtUiHost::runAlert(const Alert& alert)
 {
     QMessageBox box(m_window);
-    box.setText(q(alert.message));
+    box.setText(qs(alert.message));
     if (!alert.informativeText.empty())
-        box.setInformativeText(q(alert.informativeText));
+        box.setInformativeText(qs(alert.informativeText));
     std::vector<std::string> buttons = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
     const int count = static_cast<int>(buttons.size());
     const int defaultIndex = alert.defaultButton >= 0 && alert.defaultButton < count ? alert.defaultButton : 0;
@@ -50,7 +47,7 @@ int QtUiHost::runAlert(const Alert& alert)
     std::vector<QPushButton*> made;
     for (int i = 0; i < count; ++i) {
         auto role = i == cancelIndex && i != defaultIndex ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        made.push_back(box.addButton(q(buttons[static_cast<std::size_t>(i)]), role));
+        made.push_back(box.addButton(qs(buttons[static_cast<std::size_t>(i)]), role));
     }
     box.setDefaultButton(made[static_cast<std::size_t>(defaultIndex)]);
     box.setEscapeButton(made[static_cast<std::size_t>(cancelIndex)]);
@@ -64,11 +61,11 @@ int QtUiHost::runAlert(const Alert& alert)
 std::optional<std::string> QtUiHost::chooseSaveFile(const FileDialogOptions& options)
 {
     QString path =
-        QFileDialog::getSaveFileName(m_window, q(options.title), q(options.suggestedName), nameFilter(options));
+        QFileDialog::getSaveFileName(m_window, qs(options.title), qs(options.suggestedName), nameFilter(options));
     if (path.isEmpty())
         return std::nullopt;
     if (options.allowedExtensions.size() == 1) {
-        const QString suffix = QStringLiteral(".") + q(options.allowedExtensions.front());
+        const QString suffix = QStringLiteral(".") + qs(options.allowedExtensions.front());
         if (!path.endsWith(suffix))
             path += suffix;
     }
@@ -77,7 +74,7 @@ std::optional<std::string> QtUiHost::chooseSaveFile(const FileDialogOptions& opt
 
 std::optional<std::string> QtUiHost::chooseOpenFile(const FileDialogOptions& options)
 {
-    QString path = QFileDialog::getOpenFileName(m_window, q(options.title), {}, nameFilter(options));
+    QString path = QFileDialog::getOpenFileName(m_window, qs(options.title), {}, nameFilter(options));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -85,7 +82,7 @@ std::optional<std::string> QtUiHost::chooseOpenFile(const FileDialogOptions& opt
 
 std::optional<std::string> QtUiHost::chooseFolder(const std::string& title)
 {
-    QString path = QFileDialog::getExistingDirectory(m_window, q(title));
+    QString path = QFileDialog::getExistingDirectory(m_window, qs(title));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -98,20 +95,20 @@ std::string QtUiHost::clipboardText()
 
 void QtUiHost::setClipboardText(const std::string& text)
 {
-    QApplication::clipboard()->setText(q(text));
+    QApplication::clipboard()->setText(qs(text));
 }
 
 void QtUiHost::setWindowTitle(const std::string& title)
 {
-    m_window->setWindowTitle(q(title));
+    m_window->setWindowTitle(qs(title));
 }
 
 void QtUiHost::addRecentFile(const std::string& path)
 {
     QSettings settings;
     QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
-    recent.removeAll(q(path));
-    recent.prepend(q(path));
+    recent.removeAll(qs(path));
+    recent.prepend(qs(path));
     while (recent.size() > 10)
         recent.removeLast();
     settings.setValue(QStringLiteral("recentFiles"), recent);
@@ -138,12 +135,12 @@ namespace vantor {
 
 void QtUiHost::revealFolder(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
 
 void QtUiHost::openUrl(const std::string& url)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    QDesktopServices::openUrl(QUrl(qs(url)));
 }
 
 }  // namespace vantor

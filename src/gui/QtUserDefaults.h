@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "runtime/UserDefaults.h"
+#include "QtText.h"
 
 namespace vantor {
 
@@ -11,16 +12,16 @@ class QtUserDefaults final : public UserDefaults {
 public:
     std::optional<std::string> string(const std::string& key) const override
     {
-        const QString k = QString::fromStdString(key);
+        const QString k = qs(key);
         if (!m_settings.contains(k))
             return std::nullopt;
         return m_settings.value(k).toString().toStdString();
     }
     void setString(const std::string& key, const std::string& value) override
     {
-        m_settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
+        m_settings.setValue(qs(key), qs(value));
     }
-    void remove(const std::string& key) override { m_settings.remove(QString::fromStdString(key)); }
+    void remove(const std::string& key) override { m_settings.remove(qs(key)); }
     void synchronize() override { m_settings.sync(); }
 
 private:

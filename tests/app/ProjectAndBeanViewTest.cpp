@@ -180,6 +180,9 @@ TEST(ProjectDetailView, FieldsPagesListsAndTheNameField)
     EXPECT_TRUE(info.nameEditingEnded("Admin"));
     EXPECT_EQ(w.project->name(), "Shop");
     EXPECT_EQ(info.nameText(), "Shop");
+    // The field where the name was typed says why, with no navigator to announce it.
+    ASSERT_EQ(w.host.alerts.size(), 2u);
+    EXPECT_EQ(w.host.alerts[1].message, "Project name already exists!");
     EXPECT_TRUE(info.nameEditingEnded("Shop 2"));
     EXPECT_EQ(w.project->name(), "Shop 2");
 }
@@ -298,6 +301,7 @@ TEST(BeanDetailView, ConnectedApisAndTheClassName)
     EXPECT_TRUE(w.view.beanNameEditingEnded("Item"));
     EXPECT_EQ(w.bean->beanName(), "Order");
     EXPECT_EQ(w.view.beanNameText(), "Order");
+    EXPECT_EQ(w.host.alerts.back().message, "Class name already exists!");
     EXPECT_TRUE(w.view.beanNameEditingEnded("Purchase"));
     EXPECT_EQ(w.bean->beanName(), "Purchase");
     // The mapping follows the new class name.

@@ -215,7 +215,7 @@ bool QEApi::assignValue(std::string_view key, const std::string& value)
     return true;
 }
 
-void QEApi::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEApi::setValue(const std::string& value, const std::string& key)
 {
     if (key == "name") {
         std::optional<std::string> msg;
@@ -223,15 +223,13 @@ void QEApi::setValue(const std::string& value, const std::string& key)
             msg = "Api name can not be empty!";
         else if (m_project && QEObject::objectValueExists(this, value, key, m_project->apis()->allChildren()))
             msg = "Api name already exists!";
-        if (msg) {
-            context().notifications().post(
-                ObjectValueExistsNotification{std::string(className()), key, name(), self<QEObject>(), msg});
-            return;
-        }
+        if (msg)
+            return EditRefusal{*msg, name()};
         if (m_project && value != name())
             m_project->apiNameChange(*this, name(), value);
     }
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 void QEApi::setSelectedParamGroup(std::shared_ptr<QEParamGroup> group)

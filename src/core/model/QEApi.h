@@ -82,7 +82,7 @@ public:
     bool assignValue(std::string_view key, const std::string& value) override;
     // "name" must be non-empty and unique in the project; an accepted name is first
     // propagated through the project's mapping table.
-    void setValue(const std::string& value, const std::string& key) override;
+    std::optional<EditRefusal> setValue(const std::string& value, const std::string& key) override;
 
     // Parameter groups.
     std::shared_ptr<QEParamGroup> defaultParamGroup(bool duplicate);

@@ -111,7 +111,7 @@ bool QEBean::assignValue(std::string_view key, const std::string& value)
     return true;
 }
 
-void QEBean::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEBean::setValue(const std::string& value, const std::string& key)
 {
     if (key == "name" || key == "beanName") {
         const bool isName = key == "name";
@@ -120,15 +120,13 @@ void QEBean::setValue(const std::string& value, const std::string& key)
             msg = isName ? "Bean name can not be empty!" : "Class name can not be empty!";
         else if (m_project && QEObject::objectValueExists(this, value, key, m_project->beans()->allChildren()))
             msg = isName ? "Bean name already exists!" : "Class name already exists!";
-        if (msg) {
-            context().notifications().post(ObjectValueExistsNotification{
-                std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), msg});
-            return;
-        }
+        if (msg)
+            return EditRefusal{*msg, valueForKey(key).value_or(std::string())};
         if (!isName && m_project && value != m_beanName)
             m_project->beanNameChange(*this, m_beanName, value);
     }
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 std::string QEBean::newPropertyValueByValue(const std::string& value, std::string_view key,

@@ -44,7 +44,7 @@ public:
     bool assignValue(std::string_view key, const std::string& value) override;
     // "name" and "beanName" must be non-empty and unique in the project; an accepted class
     // name is first propagated through the project.
-    void setValue(const std::string& value, const std::string& key) override;
+    std::optional<EditRefusal> setValue(const std::string& value, const std::string& key) override;
     void valueChanged(std::string_view key) override;
     static bool validateBeanName(const std::string& value) { return !value.empty(); }
 

@@ -159,9 +159,10 @@ bool QEObject::assignValue(std::string_view key, const std::string& value)
     return true;
 }
 
-void QEObject::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEObject::setValue(const std::string& value, const std::string& key)
 {
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 void QEObject::setValueUnvalidated(const std::string& value, const std::string& key)

@@ -16,6 +16,12 @@ namespace vantor {
 
 class AppContext;
 
+// Why the keyed setter refused an edit: the text to show, and the value the field keeps.
+struct EditRefusal {
+    std::string message;
+    std::string kept;
+};
+
 // The kind of a workspace object. The kind fixes `type`, `typeName` and `desc`, so those texts
 // cost nothing per object: a JSON tree of a large response makes millions of fields.
 enum class ObjectKind : std::uint8_t {
@@ -79,8 +85,9 @@ public:
     // The keyed setter: the one path through which views change a string field. No change
     // when the value is equal; otherwise marks the workspace modified, records the inverse
     // edit for undo, assigns, and posts the value-changed notification with the class name.
-    // Subclasses put a validation in front of it for their name-like keys.
-    virtual void setValue(const std::string& value, const std::string& key);
+    // Subclasses put a validation in front of it for their name-like keys: a refused edit
+    // changes nothing and comes back to the caller, who shows it.
+    virtual std::optional<EditRefusal> setValue(const std::string& value, const std::string& key);
     // Called after a keyed edit changed the object (setValue and its undo).
     virtual void valueChanged(std::string_view /*key*/) {}
 

@@ -92,15 +92,15 @@ bool QEParam::assignValue(std::string_view key, const std::string& value)
     return true;
 }
 
-void QEParam::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEParam::setValue(const std::string& value, const std::string& key)
 {
     if ((key == "paramKey" || key == "name") && m_parentGroup &&
         m_parentGroup->paramValueExists(value, key, isPost())) {
-        context().notifications().post(ObjectValueExistsNotification{
-            std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), std::nullopt});
-        return;
+        return EditRefusal{key == "name" ? "Param name already exists!" : "Param key already exists!",
+                           valueForKey(key).value_or(std::string())};
     }
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 std::shared_ptr<QEParam> QEParam::copy() const

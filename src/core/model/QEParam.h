@@ -38,7 +38,7 @@ public:
     bool assignValue(std::string_view key, const std::string& value) override;
     // "paramKey" and "name" are refused when a parameter of the same list of the group has the
     // value (the parameter itself included). Common parameters are never refused here.
-    void setValue(const std::string& value, const std::string& key) override;
+    std::optional<EditRefusal> setValue(const std::string& value, const std::string& key) override;
 
     std::shared_ptr<QEParam> copy() const;
 

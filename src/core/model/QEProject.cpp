@@ -137,15 +137,13 @@ bool QEProject::projectNameExists(std::string_view name) const
     return false;
 }
 
-void QEProject::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEProject::setValue(const std::string& value, const std::string& key)
 {
     if (key == "name" && (value.empty() || projectNameExists(value))) {
-        context().notifications().post(ObjectValueExistsNotification{
-            std::string(className()), key, name(), self<QEObject>(),
-            value.empty() ? "Project name can not be empty!" : "Project name already exists!"});
-        return;
+        return EditRefusal{value.empty() ? "Project name can not be empty!" : "Project name already exists!", name()};
     }
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 std::string QEProject::apiValueByValue(const QEApi* api, const std::string& value, std::string_view key) const

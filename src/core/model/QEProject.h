@@ -44,7 +44,7 @@ public:
     std::optional<std::string> valueForKey(std::string_view key) const override;
     bool assignValue(std::string_view key, const std::string& value) override;
     // "name" must be non-empty and not another project's name in the workspace list.
-    void setValue(const std::string& value, const std::string& key) override;
+    std::optional<EditRefusal> setValue(const std::string& value, const std::string& key) override;
     bool projectNameExists(std::string_view name) const;
 
     // The unique-name rule over the Apis / Beans.

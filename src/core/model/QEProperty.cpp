@@ -40,15 +40,15 @@ bool QEProperty::assignValue(std::string_view key, const std::string& value)
     return true;
 }
 
-void QEProperty::setValue(const std::string& value, const std::string& key)
+std::optional<EditRefusal> QEProperty::setValue(const std::string& value, const std::string& key)
 {
     if ((key == "fieldName" || key == "name") && m_parentBean &&
         QEObject::objectValueExists(this, value, key, m_parentBean->properties())) {
-        context().notifications().post(ObjectValueExistsNotification{
-            std::string(className()), key, valueForKey(key).value_or(std::string()), self<QEObject>(), std::nullopt});
-        return;
+        return EditRefusal{key == "name" ? "Property name already exists!" : "Variable name already exists!",
+                           valueForKey(key).value_or(std::string())};
     }
     setValueUnvalidated(value, key);
+    return std::nullopt;
 }
 
 std::shared_ptr<QEProperty> QEProperty::copy() const

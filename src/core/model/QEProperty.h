@@ -24,7 +24,7 @@ public:
     std::optional<std::string> valueForKey(std::string_view key) const override;
     bool assignValue(std::string_view key, const std::string& value) override;
     // "fieldName" and "name" are refused when another property of the Bean has the value.
-    void setValue(const std::string& value, const std::string& key) override;
+    std::optional<EditRefusal> setValue(const std::string& value, const std::string& key) override;
     void valueChanged(std::string_view key) override;
 
     std::shared_ptr<QEField> copyField() const override { return copy(); }

@@ -49,16 +49,6 @@ struct ObjectValueChangedNotification {
     std::string className;
 };
 
-// Posted when a name-like value is refused; the model stays unchanged.
-struct ObjectValueExistsNotification {
-    static constexpr std::string_view name = "QENOTIFICATION_OBJECT_VALUE_EXISTS";
-    std::string objectType;  // class name
-    std::string key;
-    std::string value;  // the unchanged current value
-    std::shared_ptr<QEObject> object;
-    std::optional<std::string> msg;  // only projects, Apis and Beans carry a message
-};
-
 struct ProjectRootChangedNotification {
     static constexpr std::string_view name = "QENOTIFICATION_PROJECTROOT_CHANGED";
     const WorkspaceProjectList* list = nullptr;  // "object": the whole workspace project list

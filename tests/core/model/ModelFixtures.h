@@ -10,18 +10,14 @@
 
 namespace vantor::test {
 
-// Records every notification by name, and the messages of refused edits.
+// Records every notification by name.
 struct NotificationLog {
     std::vector<std::string> names;
-    std::vector<std::string> refusals;  // "key:msg" (msg "-" when none)
 
     NotificationLog()
     {
         auto& center = AppContext::current().notifications();
         center.observeAll(this, [this](std::string_view n) { names.emplace_back(n); });
-        center.observe<ObjectValueExistsNotification>(this, [this](const ObjectValueExistsNotification& n) {
-            refusals.push_back(n.key + ":" + n.msg.value_or("-"));
-        });
     }
     ~NotificationLog()
     {

@@ -77,32 +77,37 @@ TEST(Project, NameRefusalsAndTheirMessages)
     group->insertParams({param}, false);
     auto param2 = group->defaultGetParam();
     group->insertParams({param2}, false);
-    log.refusals.clear();
     ctx.setModified(false);
     const bool undoBefore = ctx.undoManager().canUndo();
 
     struct Case {
-        std::function<void()> edit;
-        const char* refusal;
+        std::function<std::optional<EditRefusal>()> edit;
+        const char* message;
+        std::string kept;
     } cases[] = {
-        {[&] { a->setValue("B", "name"); }, "name:Project name already exists!"},
-        {[&] { a->setValue("", "name"); }, "name:Project name can not be empty!"},
-        {[&] { api->setValue("logout", "name"); }, "name:Api name already exists!"},
-        {[&] { api->setValue("", "name"); }, "name:Api name can not be empty!"},
-        {[&] { bean->setValue("Order", "name"); }, "name:Bean name already exists!"},
-        {[&] { bean->setValue("", "name"); }, "name:Bean name can not be empty!"},
-        {[&] { bean->setValue("Order", "beanName"); }, "beanName:Class name already exists!"},
-        {[&] { bean->setValue("", "beanName"); }, "beanName:Class name can not be empty!"},
-        {[&] { property->setValue("name", "fieldName"); }, "fieldName:-"},
-        {[&] { property->setValue("name", "name"); }, "name:-"},
-        {[&] { param->setValue(param2->paramKey(), "paramKey"); }, "paramKey:-"},
+        {[&] { return a->setValue("B", "name"); }, "Project name already exists!", "A"},
+        {[&] { return a->setValue("", "name"); }, "Project name can not be empty!", "A"},
+        {[&] { return api->setValue("logout", "name"); }, "Api name already exists!", "login"},
+        {[&] { return api->setValue("", "name"); }, "Api name can not be empty!", "login"},
+        {[&] { return bean->setValue("Order", "name"); }, "Bean name already exists!", "User"},
+        {[&] { return bean->setValue("", "name"); }, "Bean name can not be empty!", "User"},
+        {[&] { return bean->setValue("Order", "beanName"); }, "Class name already exists!", "User"},
+        {[&] { return bean->setValue("", "beanName"); }, "Class name can not be empty!", "User"},
+        {[&] { return property->setValue("name", "fieldName"); }, "Variable name already exists!", "id"},
+        {[&] { return property->setValue("name", "name"); }, "Property name already exists!", "id"},
+        {[&] { return param->setValue(param2->paramKey(), "paramKey"); }, "Param key already exists!",
+         param->paramKey()},
         // A parameter's own current value is refused as well: the group does not exclude it.
-        {[&] { param->setValue(param->name(), "name"); }, "name:-"},
+        {[&] { return param->setValue(param->name(), "name"); }, "Param name already exists!", param->name()},
     };
     for (const auto& c : cases) {
-        log.refusals.clear();
-        c.edit();
-        EXPECT_EQ(log.refusals, std::vector<std::string>{c.refusal});
+        const std::size_t posted = log.names.size();
+        const auto refused = c.edit();
+        ASSERT_TRUE(refused) << c.message;
+        EXPECT_EQ(refused->message, c.message);
+        EXPECT_EQ(refused->kept, c.kept) << c.message;
+        // A refusal goes back to the caller only: nothing is announced.
+        EXPECT_EQ(log.names.size(), posted) << c.message;
     }
     EXPECT_EQ(a->name(), "A");
     EXPECT_EQ(api->name(), "login");
@@ -111,10 +116,8 @@ TEST(Project, NameRefusalsAndTheirMessages)
     EXPECT_EQ(ctx.undoManager().canUndo(), undoBefore);
 
     // Renaming to its own name is allowed and, being no change, records nothing.
-    log.refusals.clear();
-    a->setValue("A", "name");
-    bean->setValue("User", "beanName");
-    EXPECT_TRUE(log.refusals.empty());
+    EXPECT_FALSE(a->setValue("A", "name"));
+    EXPECT_FALSE(bean->setValue("User", "beanName"));
     EXPECT_FALSE(ctx.isModified());
 
     // A common parameter (no group) is never refused.
