@@ -153,6 +153,15 @@ const char* TextTable::store(std::string_view text)
     return at;
 }
 
+void TextTable::reserve(std::size_t count)
+{
+    const std::size_t total = m_texts.size() + count;
+    m_texts.reserve(total);
+    m_hashes.reserve(total);
+    while (total * 2 > m_slots.size())
+        grow();
+}
+
 TextId TextTable::intern(std::string_view text)
 {
     const std::uint32_t h = hash(text);

@@ -69,6 +69,8 @@ class TextTable final {
 public:
     TextTable();
     TextId intern(std::string_view text);
+    // Room for `count` more texts, so that a build that can tell its size does not regrow.
+    void reserve(std::size_t count);
     // The same for a text that names a field: names are put in order, other texts never are.
     TextId internName(std::string_view text);
     bool isName(TextId id) const noexcept { return id < m_isName.size() && m_isName[id]; }
