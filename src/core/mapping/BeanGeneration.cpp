@@ -200,6 +200,7 @@ public:
 
         // Both of a property's names are made unique by "name" among the properties before it.
         UniqueNames propertyNames;
+        propertyNames.reserve(object.members().size());
         for (const JsonMember& member : object.members()) {
             const std::string key(member.name());
             auto property = std::make_shared<QEProperty>();

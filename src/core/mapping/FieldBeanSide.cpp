@@ -37,7 +37,13 @@ BeanIndex::BeanIndex(const QEProject* project, TextTable& texts) : m_texts(texts
             m_isBeanName.resize(info.name + 1);
         m_isBeanName[info.name] = true;
     }
+    // Each property brings its name, and the rebuild adds the key of its row on either side.
+    std::size_t properties = 0;
+    for (const auto& bean : beans)
+        properties += bean->properties().size();
+    texts.reserve(3 * properties);
     for (std::size_t i = 0; i < beans.size(); ++i) {
+        m_beans[i].properties.reserve(beans[i]->properties().size());
         for (const auto& property : beans[i]->properties()) {
             PropertyInfo p{};
             p.name = property->fieldName().isSet() ? texts.internName(property->fieldName().view()) : kUnset;

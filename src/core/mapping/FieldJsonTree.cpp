@@ -122,12 +122,13 @@ std::uint32_t TextTable::hash(std::string_view text) const noexcept
 void TextTable::grow()
 {
     std::vector<std::uint32_t> slots(m_slots.size() * 2, 0);
+    m_wide = m_wide || m_texts.size() >= kNarrowTexts;
     const std::size_t mask = slots.size() - 1;
     for (TextId id = 1; id < m_texts.size(); ++id) {
         std::size_t i = m_hashes[id] & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
-        slots[i] = id + 1;
+        slots[i] = slotValue(id, m_hashes[id]);
     }
     m_slots.swap(slots);
 }
@@ -152,21 +153,38 @@ const char* TextTable::store(std::string_view text)
     return at;
 }
 
+void TextTable::reserve(std::size_t count)
+{
+    const std::size_t total = m_texts.size() + count;
+    m_texts.reserve(total);
+    m_hashes.reserve(total);
+    while (total * 2 > m_slots.size())
+        grow();
+}
+
 TextId TextTable::intern(std::string_view text)
 {
     const std::uint32_t h = hash(text);
     const std::size_t mask = m_slots.size() - 1;
+    const std::uint32_t tag = h & kTagBits;
     std::size_t i = h & mask;
     for (std::uint32_t slot; (slot = m_slots[i]) != 0; i = (i + 1) & mask) {
-        const TextId id = slot - 1;
-        if (m_hashes[id] == h && m_texts[id] == text)
-            return id;
+        if (m_wide) {
+            const TextId id = slot - 1;
+            if (m_hashes[id] == h && m_texts[id] == text)
+                return id;
+        } else if ((slot & kTagBits) == tag) {
+            // The tag stands for the hash: only a text whose hash shares its top byte is read.
+            const TextId id = (slot & ~kTagBits) - 1;
+            if (m_texts[id] == text)
+                return id;
+        }
     }
     const auto id = static_cast<TextId>(m_texts.size());
     m_texts.emplace_back(store(text), text.size());
     m_hashes.push_back(h);
-    m_slots[i] = id + 1;
-    if (m_texts.size() * 2 > m_slots.size())
+    m_slots[i] = slotValue(id, h);
+    if (m_texts.size() * 2 > m_slots.size() || (!m_wide && m_texts.size() >= kNarrowTexts))
         grow();
     return id;
 }

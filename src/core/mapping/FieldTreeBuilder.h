@@ -69,6 +69,8 @@ class TextTable final {
 public:
     TextTable();
     TextId intern(std::string_view text);
+    // Room for `count` more texts, so that a build that can tell its size does not regrow.
+    void reserve(std::size_t count);
     // The same for a text that names a field: names are put in order, other texts never are.
     TextId internName(std::string_view text);
     bool isName(TextId id) const noexcept { return id < m_isName.size() && m_isName[id]; }
@@ -94,7 +96,17 @@ private:
     char* m_cursor = nullptr;
     std::size_t m_left = 0;
     // The lookup: an open-addressing table of ids (plus one; 0 is free) and the hash of each
-    // text. Hundreds of thousands of keys (an object with as many members) stay cheap.
+    // text. Hundreds of thousands of keys (an object with as many members) stay cheap. While
+    // there are fewer than 2^24 texts a slot's top byte holds the top byte of its text's hash, so
+    // a probe that passes another text settles it in the table itself: past the second-level
+    // cache, each further read (the hash, the text) was a miss of its own.
+    static constexpr std::uint32_t kTagBits = 0xFF000000u;
+    static constexpr std::size_t kNarrowTexts = (std::size_t{1} << 24) - 1;
+    std::uint32_t slotValue(TextId id, std::uint32_t hash) const noexcept
+    {
+        return m_wide ? id + 1 : (hash & kTagBits) | (id + 1);
+    }
+    bool m_wide = false;
     std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_hashes;
     std::uint64_t m_seed = 0;

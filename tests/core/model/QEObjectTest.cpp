@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "model/ChildCollection.h"
 #include "model/QEObject.h"
 #include "model/UniqueNames.h"
@@ -96,6 +99,43 @@ TEST(QEObject, UniqueNamesGiveTheAnswersOfTheScan)
     }
     // The object being renamed does not clash with itself.
     EXPECT_EQ(UniqueNames(siblings, "name", siblings[0].get()).unique("a"), "a");
+}
+
+TEST(QEObject, UniqueNamesKeepTheirAnswersAsTheyGrow)
+{
+    // Thousands of names, most of them clashing with each other and with the rule's own
+    // candidates, claimed into a set that starts empty and grows many times over: each answer is
+    // the rule's, worked out here from an ordered set of every name taken so far.
+    std::set<std::string> held;
+    auto rule = [&](const std::string& value) {
+        if (!held.count(value))
+            return value;
+        for (long long n = 1;; ++n)
+            if (std::string candidate = QEObject::uniqueCandidate(value, n); !held.count(candidate))
+                return candidate;
+    };
+    UniqueNames names;
+    for (int i = 0; i < 5000; ++i) {
+        // A few stems asked for again and again, their "_n" forms, the empty name and one longer
+        // than the blocks the texts are kept in.
+        const int pick = (i * 7919) % 61;
+        std::string value = pick < 40   ? "m" + std::to_string(pick % 13)
+                            : pick < 55 ? "m" + std::to_string(pick % 5) + "_" + std::to_string(pick % 9)
+                            : pick < 60 ? std::string()
+                                        : std::string(20000, 'x');
+        const std::string expected = rule(value);
+        ASSERT_EQ(names.claim(value), expected) << i << " " << value.substr(0, 8);
+        held.insert(expected);
+        ASSERT_TRUE(names.isTaken(expected));
+    }
+    EXPECT_FALSE(names.isTaken("never asked for"));
+    // Reserving room up front changes nothing in the answers.
+    UniqueNames reserved;
+    reserved.reserve(100);
+    for (const std::string& name : held)
+        reserved.take(name);
+    for (const char* value : {"m1", "m1_1", "", "m4_4", "fresh"})
+        EXPECT_EQ(reserved.unique(value), rule(value)) << value;
 }
 
 TEST(QEObject, DictionaryConstructorReadsLeniently)
