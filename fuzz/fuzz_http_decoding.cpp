@@ -17,10 +17,18 @@ namespace {
 
 constexpr const char* kCodings[] = {"", "gzip", "deflate", "x-gzip"};
 constexpr const char* kContentTypes[] = {
-    "application/json",     "text/plain",           "text/plain; charset=utf-8", "text/html; charset=\"ISO-8859-1\"",
-    "text/plain; charset=windows-1252", "application/json; charset=utf-16", "text/plain; charset=UTF-16LE",
-    "text/plain; charset=utf-16be", "text/plain; charset=shift_jis", "text/plain; charset=x-unknown",
-    "text/plain; charset=us-ascii", "application/vnd.api+json",
+    "application/json",
+    "text/plain",
+    "text/plain; charset=utf-8",
+    "text/html; charset=\"ISO-8859-1\"",
+    "text/plain; charset=windows-1252",
+    "application/json; charset=utf-16",
+    "text/plain; charset=UTF-16LE",
+    "text/plain; charset=utf-16be",
+    "text/plain; charset=shift_jis",
+    "text/plain; charset=x-unknown",
+    "text/plain; charset=us-ascii",
+    "application/vnd.api+json",
 };
 
 [[noreturn]] void fail(const char* what)

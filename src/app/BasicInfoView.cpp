@@ -53,5 +53,4 @@ void BasicInfoView::remarkEditingEnded(const std::string& text)
         m_object->setValue(text, "comment");
 }
 
-
 }  // namespace vantor

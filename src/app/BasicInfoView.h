@@ -41,7 +41,6 @@ public:
     void remarkEditingEnded(const std::string& text);
 
 private:
-
     std::shared_ptr<QEObject> m_object;
     QEValidationTextField m_nameField;
     std::string m_nameText;

@@ -12,11 +12,11 @@ namespace vantor {
 
 struct ExportSettingChange {
     enum class Kind {
-        Project,     // another project: the combo, both lists, their selections and boxes
-        Selection,   // the selection of a list and its select-all box
-        Platforms,   // the platform boxes
-        Path,        // the destination folder
-        Finished,    // the export ran: the dialog closes
+        Project,    // another project: the combo, both lists, their selections and boxes
+        Selection,  // the selection of a list and its select-all box
+        Platforms,  // the platform boxes
+        Path,       // the destination folder
+        Finished,   // the export ran: the dialog closes
     };
     Kind kind;
 };

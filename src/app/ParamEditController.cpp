@@ -15,9 +15,7 @@ const std::vector<std::string>& ParamEditController::typeNames()
     return names;
 }
 
-ParamEditController::ParamEditController(UiHost& host, Layout layout) : ViewController(host), m_layout(layout)
-{
-}
+ParamEditController::ParamEditController(UiHost& host, Layout layout) : ViewController(host), m_layout(layout) {}
 
 ParamEditController::~ParamEditController() = default;
 
@@ -183,6 +181,5 @@ void ParamEditController::finish()
     if (m_delegate)
         m_delegate->paramEditDidFinished(*this);
 }
-
 
 }  // namespace vantor

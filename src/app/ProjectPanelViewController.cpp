@@ -1130,5 +1130,4 @@ void ProjectPanelViewController::beanChildrenChanged(const BeanChildrenChangedNo
         selectItems({n.bean});
 }
 
-
 }  // namespace vantor

@@ -13,9 +13,7 @@ const std::vector<std::string>& PropertyWindowController::typeNames()
     return names;
 }
 
-PropertyWindowController::PropertyWindowController(UiHost& host) : ViewController(host)
-{
-}
+PropertyWindowController::PropertyWindowController(UiHost& host) : ViewController(host) {}
 
 PropertyWindowController::~PropertyWindowController() = default;
 
@@ -211,6 +209,5 @@ void PropertyWindowController::finish()
     if (m_delegate)
         m_delegate->propertyEditDidFinished(*this);
 }
-
 
 }  // namespace vantor

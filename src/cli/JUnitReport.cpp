@@ -1,5 +1,4 @@
 #include "JUnitReport.h"
-#include "util/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+
+#include "util/Utf8.h"
 
 namespace vantor::cli {
 
@@ -71,7 +72,6 @@ bool allowedInXml(char32_t cp)
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
-
 
 // Seconds with three decimals, independent of the process locale.
 std::string seconds(double value)

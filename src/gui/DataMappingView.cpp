@@ -35,7 +35,6 @@ namespace vantor {
 
 namespace {
 
-
 // Appends styled runs to a text view.
 void appendRichText(QTextEdit* view, const RichText& text)
 {

@@ -20,7 +20,6 @@ namespace vantor {
 
 namespace {
 
-
 std::set<int> selectedRows(const QListWidget* list)
 {
     std::set<int> rows;

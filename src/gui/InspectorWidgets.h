@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "QtText.h"
 #include "util/IndexSet.h"
 #include "util/RichText.h"
-#include "QtText.h"
 
 class QLabel;
 class QTableView;

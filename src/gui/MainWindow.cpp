@@ -13,8 +13,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -34,16 +34,15 @@
 #include "Icons.h"
 #include "ProjectDetailView.h"
 #include "ProjectPanelView.h"
+#include "QtText.h"
 #include "QtUiHost.h"
 #include "Resources.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
-#include "QtText.h"
 
 namespace vantor {
 
 namespace {
-
 
 // A quiet text in the middle of an empty area.
 QLabel* placeholderLabel(const QString& objectName, QWidget* parent)

@@ -19,7 +19,6 @@ namespace vantor {
 
 namespace {
 
-
 struct Following {
     explicit Following(int& counter) : m_counter(counter) { ++m_counter; }
     ~Following() { --m_counter; }

@@ -3,13 +3,12 @@
 #include <unordered_set>
 
 #include "Icons.h"
-#include "model/QEProject.h"
 #include "QtText.h"
+#include "model/QEProject.h"
 
 namespace vantor {
 
 namespace {
-
 
 }  // namespace
 

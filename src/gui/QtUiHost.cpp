@@ -19,7 +19,6 @@ namespace vantor {
 
 namespace {
 
-
 QString nameFilter(const FileDialogOptions& options)
 {
     if (options.allowedExtensions.empty())

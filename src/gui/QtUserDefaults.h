@@ -2,8 +2,8 @@
 
 #include <QSettings>
 
-#include "runtime/UserDefaults.h"
 #include "QtText.h"
+#include "runtime/UserDefaults.h"
 
 namespace vantor {
 

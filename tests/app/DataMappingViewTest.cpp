@@ -6,11 +6,11 @@
 
 #include "DataMappingViewController.h"
 #include "FakeUiHost.h"
+#include "MemoryTesting.h"
 #include "TempDir.h"
 #include "TextDisplay.h"
 #include "json/JsonWriter.h"
 #include "mapping/ApiFieldTrees.h"
-#include "MemoryTesting.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/QEApiResult.h"
 #include "model/QEProject.h"

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "Cli.h"
 #include "CliRunner.h"
@@ -155,9 +154,9 @@ TEST(CliWorkspace, ShowOfAFileThatDoesNotLoadFails)
     // The application's one message, then why on a line of its own.
     const std::string missing = dir.file("missing.vantor");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {missing, "No such file or directory"},     {notZip, "not a zip archive"},
-        {noProjects, "the file holds no project"},  {onlyBean, "the file holds no project"},
-        {dir.path().string(), "is a folder"},       {notJson, "JSON"},
+        {missing, "No such file or directory"},    {notZip, "not a zip archive"},
+        {noProjects, "the file holds no project"}, {onlyBean, "the file holds no project"},
+        {dir.path().string(), "is a folder"},      {notJson, "JSON"},
     };
     for (const auto& [path, reason] : cases) {
         for (bool json : {false, true}) {
@@ -193,8 +192,8 @@ TEST(CliWorkspace, AWorkspacePathThatIsNoRegularFileIsRefusedAtOnce)
         }
     });
     std::vector<CliResult> results;
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"show", fifo}, {"run", fifo}, {"map", fifo, "--api", "a"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"show", fifo}, {"run", fifo}, {"map", fifo, "--api", "a"}}) {
         results.push_back(runCli(args));
     }
     const bool inTime = !done.exchange(true);

@@ -159,21 +159,21 @@ void JsonValue::setHeapText(Type type, std::string_view text)
 void JsonValue::releaseHeap() noexcept
 {
     switch (type()) {
-    case Type::String:
-    case Type::Number:
-        if (m_raw[1] == kSharedText)
-            std::launder(reinterpret_cast<SharedText*>(m_raw + 8))->~SharedText();
-        else
-            std::free(pointer());
-        break;
-    case Type::Array:
-        destroyBlock<JsonValue>(static_cast<Block*>(pointer()));
-        break;
-    case Type::Object:
-        destroyBlock<JsonMember>(static_cast<Block*>(pointer()));
-        break;
-    default:
-        break;
+        case Type::String:
+        case Type::Number:
+            if (m_raw[1] == kSharedText)
+                std::launder(reinterpret_cast<SharedText*>(m_raw + 8))->~SharedText();
+            else
+                std::free(pointer());
+            break;
+        case Type::Array:
+            destroyBlock<JsonValue>(static_cast<Block*>(pointer()));
+            break;
+        case Type::Object:
+            destroyBlock<JsonMember>(static_cast<Block*>(pointer()));
+            break;
+        default:
+            break;
     }
 }
 
@@ -227,29 +227,30 @@ JsonValue JsonValue::objectMovingFrom(std::span<JsonMember> members)
 JsonValue::JsonValue(const JsonValue& other)
 {
     switch (other.type()) {
-    case Type::String:
-    case Type::Number:
-        if (other.m_raw[1] == kSharedText) {
-            ::new (static_cast<void*>(m_raw + 8)) SharedText(*std::launder(reinterpret_cast<const SharedText*>(other.m_raw + 8)));
-            m_raw[0] = other.m_raw[0];
-            m_raw[1] = kSharedText;
-        } else {
-            setText(other.type(), other.stringView());
-        }
-        break;
-    case Type::Array:
-        m_raw[0] = static_cast<unsigned char>(Type::Null);
-        setPointer(copyBlock<JsonValue>(static_cast<const Block*>(other.pointer())));
-        m_raw[0] = static_cast<unsigned char>(Type::Array);
-        break;
-    case Type::Object:
-        m_raw[0] = static_cast<unsigned char>(Type::Null);
-        setPointer(copyBlock<JsonMember>(static_cast<const Block*>(other.pointer())));
-        m_raw[0] = static_cast<unsigned char>(Type::Object);
-        break;
-    default:
-        std::memcpy(m_raw, other.m_raw, sizeof m_raw);
-        break;
+        case Type::String:
+        case Type::Number:
+            if (other.m_raw[1] == kSharedText) {
+                ::new (static_cast<void*>(m_raw + 8))
+                    SharedText(*std::launder(reinterpret_cast<const SharedText*>(other.m_raw + 8)));
+                m_raw[0] = other.m_raw[0];
+                m_raw[1] = kSharedText;
+            } else {
+                setText(other.type(), other.stringView());
+            }
+            break;
+        case Type::Array:
+            m_raw[0] = static_cast<unsigned char>(Type::Null);
+            setPointer(copyBlock<JsonValue>(static_cast<const Block*>(other.pointer())));
+            m_raw[0] = static_cast<unsigned char>(Type::Array);
+            break;
+        case Type::Object:
+            m_raw[0] = static_cast<unsigned char>(Type::Null);
+            setPointer(copyBlock<JsonMember>(static_cast<const Block*>(other.pointer())));
+            m_raw[0] = static_cast<unsigned char>(Type::Object);
+            break;
+        default:
+            std::memcpy(m_raw, other.m_raw, sizeof m_raw);
+            break;
     }
 }
 
@@ -398,21 +399,21 @@ bool operator==(const JsonValue& a, const JsonValue& b)
     if (a.type() != b.type())
         return false;
     switch (a.type()) {
-    case JsonValue::Type::Null:
-        return true;
-    case JsonValue::Type::Bool:
-        return a.boolValue() == b.boolValue();
-    case JsonValue::Type::Number:
-    case JsonValue::Type::String:
-        return a.stringView() == b.stringView();
-    case JsonValue::Type::Array: {
-        auto x = a.elements(), y = b.elements();
-        return std::equal(x.begin(), x.end(), y.begin(), y.end());
-    }
-    case JsonValue::Type::Object: {
-        auto x = a.members(), y = b.members();
-        return std::equal(x.begin(), x.end(), y.begin(), y.end());
-    }
+        case JsonValue::Type::Null:
+            return true;
+        case JsonValue::Type::Bool:
+            return a.boolValue() == b.boolValue();
+        case JsonValue::Type::Number:
+        case JsonValue::Type::String:
+            return a.stringView() == b.stringView();
+        case JsonValue::Type::Array: {
+            auto x = a.elements(), y = b.elements();
+            return std::equal(x.begin(), x.end(), y.begin(), y.end());
+        }
+        case JsonValue::Type::Object: {
+            auto x = a.members(), y = b.members();
+            return std::equal(x.begin(), x.end(), y.begin(), y.end());
+        }
     }
     return false;
 }

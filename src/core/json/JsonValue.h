@@ -31,8 +31,8 @@ public:
     JsonValue(std::string_view text) { setText(Type::String, text); }
     JsonValue(const std::string& text) : JsonValue(std::string_view(text)) {}
     template <class T>
-        requires std::is_same_v<T, bool>
-    JsonValue(T b) noexcept
+    requires std::is_same_v<T, bool> JsonValue(T b)
+    noexcept
     {
         m_raw[0] = static_cast<unsigned char>(Type::Bool);
         m_raw[1] = b ? 1 : 0;

@@ -125,9 +125,8 @@ struct Hooks {
 template <class T>
 IndexSet insertChildren(List<T>& list, const List<T>& children, std::initializer_list<std::string_view> uniqueKeys,
                         const std::function<void(T&)>& adopt, QEUndoManager& undo, const void* undoTarget,
-                        std::function<void()> inverse,
-                        const std::function<void(const IndexSet&)>& post, const Hooks& hooks = {},
-                        std::size_t rowBase = 0)
+                        std::function<void()> inverse, const std::function<void(const IndexSet&)>& post,
+                        const Hooks& hooks = {}, std::size_t rowBase = 0)
 {
     IndexSet indexes = plan(list, children, uniqueKeys, adopt, rowBase);
     if (inverse)

@@ -12,17 +12,17 @@ namespace vantor {
 std::string textOf(const JsonValue& value)
 {
     switch (value.type()) {
-    case JsonValue::Type::Null:
-        return {};
-    case JsonValue::Type::Bool:
-        return value.boolValue() ? "1" : "0";
-    case JsonValue::Type::Number:
-        return value.numberDisplayText();
-    case JsonValue::Type::String:
-        return value.string();
-    case JsonValue::Type::Array:
-    case JsonValue::Type::Object:
-        return toJsonText(value).value_or(std::string());
+        case JsonValue::Type::Null:
+            return {};
+        case JsonValue::Type::Bool:
+            return value.boolValue() ? "1" : "0";
+        case JsonValue::Type::Number:
+            return value.numberDisplayText();
+        case JsonValue::Type::String:
+            return value.string();
+        case JsonValue::Type::Array:
+        case JsonValue::Type::Object:
+            return toJsonText(value).value_or(std::string());
     }
     return {};
 }
@@ -76,26 +76,26 @@ long long integerValueOf(std::string_view text)
 long long integerValueOf(const JsonValue& value)
 {
     switch (value.type()) {
-    case JsonValue::Type::Bool:
-        return value.boolValue() ? 1 : 0;
-    case JsonValue::Type::String:
-        return integerValueOf(value.stringView());
-    case JsonValue::Type::Number: {
-        const std::string_view text = value.stringView();
-        if (text.find_first_of(".eE") == std::string_view::npos)
-            return integerValueOf(text);
-        double d = 0;
-        std::from_chars(text.data(), text.data() + text.size(), d);
-        if (!std::isfinite(d))
-            return d < 0 ? LLONG_MIN : LLONG_MAX;
-        if (d >= 9.2e18)
-            return LLONG_MAX;
-        if (d <= -9.2e18)
-            return LLONG_MIN;
-        return static_cast<long long>(d);
-    }
-    default:
-        return 0;
+        case JsonValue::Type::Bool:
+            return value.boolValue() ? 1 : 0;
+        case JsonValue::Type::String:
+            return integerValueOf(value.stringView());
+        case JsonValue::Type::Number: {
+            const std::string_view text = value.stringView();
+            if (text.find_first_of(".eE") == std::string_view::npos)
+                return integerValueOf(text);
+            double d = 0;
+            std::from_chars(text.data(), text.data() + text.size(), d);
+            if (!std::isfinite(d))
+                return d < 0 ? LLONG_MIN : LLONG_MAX;
+            if (d >= 9.2e18)
+                return LLONG_MAX;
+            if (d <= -9.2e18)
+                return LLONG_MIN;
+            return static_cast<long long>(d);
+        }
+        default:
+            return 0;
     }
 }
 

@@ -276,8 +276,8 @@ void QEApi::insertParamGroups(const ParamGroupList& groups)
 {
     auto me = self<QEApi>();
     collection::insertChildren<QEParamGroup>(
-        m_paramGroups, groups, {"name"}, [this](QEParamGroup& g) { g.setParentApi(this); }, context().undoManager(), this,
-        [me, groups] { me->removeParamGroups(groups); },
+        m_paramGroups, groups, {"name"}, [this](QEParamGroup& g) { g.setParentApi(this); }, context().undoManager(),
+        this, [me, groups] { me->removeParamGroups(groups); },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n{me, "paramGroup", ChangeOperation::Insert, indexes, groups, {}, {}};
             context().notifications().post(n);

@@ -24,8 +24,7 @@ RichText QEApi::attributedString(const std::string& text, std::optional<RgbColor
 
 RichText QEApi::attributedLogTime() const
 {
-    return attributedString(
-        VxUtil::timeIntervalSince1970Format(context().clock().now(), "[yyyy-MM-dd HH:mm:ss]:"));
+    return attributedString(VxUtil::timeIntervalSince1970Format(context().clock().now(), "[yyyy-MM-dd HH:mm:ss]:"));
 }
 
 void QEApi::switchStatus(std::int64_t status)

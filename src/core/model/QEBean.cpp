@@ -6,9 +6,9 @@
 #include "model/DictRead.h"
 #include "model/QEBeanFolder.h"
 #include "model/QEProject.h"
+#include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
-#include "runtime/AppContext.h"
 
 namespace vantor {
 
@@ -177,8 +177,8 @@ void QEBean::insertProperties(const PropertyList& properties)
 {
     auto me = self<QEBean>();
     collection::insertChildren<QEProperty>(
-        m_properties, properties, {"name", "fieldName"}, [this](QEProperty& p) { p.setParentBean(this); }, context().undoManager(), this,
-        [me, properties] { me->removeProperties(properties); },
+        m_properties, properties, {"name", "fieldName"}, [this](QEProperty& p) { p.setParentBean(this); },
+        context().undoManager(), this, [me, properties] { me->removeProperties(properties); },
         [&](const IndexSet& indexes) {
             if (m_project)
                 m_project->beansChanged();

@@ -9,8 +9,8 @@ namespace vantor {
 
 namespace {
 
-const std::string_view kFieldKeys[] = {"fieldName", "fieldType", "fieldValue", "parentMappingKey", "mappingKey",
-                                       "beanName"};
+const std::string_view kFieldKeys[] = {"fieldName",        "fieldType",  "fieldValue",
+                                       "parentMappingKey", "mappingKey", "beanName"};
 
 }  // namespace
 
@@ -46,8 +46,8 @@ void QEField::readFieldDict(const JsonValue& dict)
 JsonValue QEField::toDict() const
 {
     JsonValue dict = QEObject::toDict();
-    const SharedText* texts[] = {&m_fieldName, &m_fieldType, &m_fieldValue, &m_parentMappingKey, &m_mappingKey,
-                                 &m_beanName};
+    const SharedText* texts[] = {&m_fieldName,        &m_fieldType,  &m_fieldValue,
+                                 &m_parentMappingKey, &m_mappingKey, &m_beanName};
     for (std::size_t i = 0; i < std::size(kFieldKeys); ++i)
         if (texts[i]->isSet())
             dict.set(kFieldKeys[i], texts[i]->str());

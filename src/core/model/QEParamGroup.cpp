@@ -3,8 +3,8 @@
 #include "model/ChildCollection.h"
 #include "model/DictRead.h"
 #include "model/QEApi.h"
-#include "runtime/Notifications.h"
 #include "runtime/AppContext.h"
+#include "runtime/Notifications.h"
 
 namespace vantor {
 
@@ -73,8 +73,8 @@ void QEParamGroup::insertParams(const ParamList& params, bool isPost)
 {
     auto me = self<QEParamGroup>();
     collection::insertChildren<QEParam>(
-        list(isPost), params, {"name", "paramKey"}, [this](QEParam& p) { p.setParentGroup(this); }, context().undoManager(), this,
-        [me, params, isPost] { me->removeParams(params, isPost); },
+        list(isPost), params, {"name", "paramKey"}, [this](QEParam& p) { p.setParentGroup(this); },
+        context().undoManager(), this, [me, params, isPost] { me->removeParams(params, isPost); },
         [&](const IndexSet& indexes) {
             ApiChildrenChangedNotification n;
             n.api = m_parentApi ? m_parentApi->self<QEApi>() : nullptr;

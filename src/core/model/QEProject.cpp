@@ -5,8 +5,8 @@
 #include "model/ChildCollection.h"
 #include "model/DictRead.h"
 #include "model/WorkspaceProjectList.h"
-#include "runtime/Notifications.h"
 #include "runtime/AppContext.h"
+#include "runtime/Notifications.h"
 
 namespace vantor {
 
@@ -192,8 +192,8 @@ void QEProject::insertBeans(const BeanList& beans)
 {
     auto me = self<QEProject>();
     collection::insertChildren<QEBean>(
-        m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); }, context().undoManager(), this,
-        [me, beans] { me->removeBeans(beans); },
+        m_beans->allChildren(), beans, {"beanName", "name"}, [this](QEBean& b) { b.setProject(this); },
+        context().undoManager(), this, [me, beans] { me->removeBeans(beans); },
         [&](const IndexSet& indexes) {
             beansChanged();
             auto& center = context().notifications();

@@ -41,8 +41,8 @@ void WorkspaceProjectList::reloadProjects(const ProjectList& projects)
 void WorkspaceProjectList::insertProjects(const ProjectList& projects)
 {
     collection::insertChildren<QEProject>(
-        m_projects, projects, {"name"}, [this](QEProject& p) { p.setAllProjectsRefs(this); }, m_context->undoManager(), this,
-        [this, projects] { removeProjects(projects); },
+        m_projects, projects, {"name"}, [this](QEProject& p) { p.setAllProjectsRefs(this); }, m_context->undoManager(),
+        this, [this, projects] { removeProjects(projects); },
         [&](const IndexSet& indexes) {
             m_context->notifications().post(
                 ProjectRootChangedNotification{this, projects, ChangeOperation::Insert, indexes});

@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include "model/QEApi.h"
-#include "network/http/HttpClient.h"
 #include "model/QEProject.h"
+#include "network/http/HttpClient.h"
 
 namespace vantor {
 

@@ -8,8 +8,13 @@ NotificationCenter::Token NotificationCenter::add(const void* owner, std::type_i
                                                   std::function<void(const void*)> handler)
 {
     const Token token = m_nextToken++;
-    m_entries.push_back(Entry{token, owner, type, false,
-                              std::make_shared<const std::function<void(const void*)>>(std::move(handler)), {}, true});
+    m_entries.push_back(Entry{token,
+                              owner,
+                              type,
+                              false,
+                              std::make_shared<const std::function<void(const void*)>>(std::move(handler)),
+                              {},
+                              true});
     return token;
 }
 
@@ -17,8 +22,13 @@ NotificationCenter::Token NotificationCenter::observeAll(const void* owner,
                                                          std::function<void(std::string_view)> handler)
 {
     const Token token = m_nextToken++;
-    m_entries.push_back(Entry{token, owner, std::type_index(typeid(void)), true, {},
-                              std::make_shared<const std::function<void(std::string_view)>>(std::move(handler)), true});
+    m_entries.push_back(Entry{token,
+                              owner,
+                              std::type_index(typeid(void)),
+                              true,
+                              {},
+                              std::make_shared<const std::function<void(std::string_view)>>(std::move(handler)),
+                              true});
     return token;
 }
 

@@ -30,12 +30,12 @@ enum class ChangeOperation { Insert, Remove, Reload };
 inline std::string_view operationName(ChangeOperation op)
 {
     switch (op) {
-    case ChangeOperation::Insert:
-        return "insert";
-    case ChangeOperation::Remove:
-        return "remove";
-    case ChangeOperation::Reload:
-        return "reload";
+        case ChangeOperation::Insert:
+            return "insert";
+        case ChangeOperation::Remove:
+            return "remove";
+        case ChangeOperation::Reload:
+            return "reload";
     }
     return "";
 }
@@ -51,7 +51,7 @@ struct ObjectValueChangedNotification {
 
 struct ProjectRootChangedNotification {
     static constexpr std::string_view name = "QENOTIFICATION_PROJECTROOT_CHANGED";
-    const WorkspaceProjectList* list = nullptr;  // "object": the whole workspace project list
+    const WorkspaceProjectList* list = nullptr;        // "object": the whole workspace project list
     std::vector<std::shared_ptr<QEProject>> projects;  // "array"
     ChangeOperation operation = ChangeOperation::Insert;
     IndexSet indexSet;

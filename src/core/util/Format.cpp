@@ -17,33 +17,33 @@ std::string printfOne(const std::string& directive, const FormatArg& arg, char c
     char buf[512];
     int n = 0;
     switch (conversion) {
-    case 'd':
-    case 'i':
-    case 'u':
-    case 'x':
-    case 'X':
-    case 'o':
-    case 'c': {
-        long long v = arg.kind() == FormatArg::Kind::Real ? static_cast<long long>(arg.real()) : arg.integer();
-        std::string s = directive + (conversion == 'c' ? "" : "ll") + conversion;
-        n = std::snprintf(buf, sizeof buf, s.c_str(), v);
-        break;
-    }
-    case 'f':
-    case 'F':
-    case 'e':
-    case 'E':
-    case 'g':
-    case 'G': {
-        double v = arg.kind() == FormatArg::Kind::Integer ? static_cast<double>(arg.integer()) : arg.real();
-        n = std::snprintf(buf, sizeof buf, (directive + conversion).c_str(), v);
-        break;
-    }
-    case 'p':
-        n = std::snprintf(buf, sizeof buf, "%p", arg.pointer());
-        break;
-    default:
-        return {};
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'c': {
+            long long v = arg.kind() == FormatArg::Kind::Real ? static_cast<long long>(arg.real()) : arg.integer();
+            std::string s = directive + (conversion == 'c' ? "" : "ll") + conversion;
+            n = std::snprintf(buf, sizeof buf, s.c_str(), v);
+            break;
+        }
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G': {
+            double v = arg.kind() == FormatArg::Kind::Integer ? static_cast<double>(arg.integer()) : arg.real();
+            n = std::snprintf(buf, sizeof buf, (directive + conversion).c_str(), v);
+            break;
+        }
+        case 'p':
+            n = std::snprintf(buf, sizeof buf, "%p", arg.pointer());
+            break;
+        default:
+            return {};
     }
     if (n < 0)
         return {};
@@ -88,21 +88,21 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<Format
         const FormatArg& arg = *next++;
         if (conversion == '@' || conversion == 's') {
             switch (arg.kind()) {
-            case FormatArg::Kind::Text:
-                out.append(arg.text());
-                break;
-            case FormatArg::Kind::Absent:
-                out.append("(null)");
-                break;
-            case FormatArg::Kind::Integer:
-                out.append(std::to_string(arg.integer()));
-                break;
-            case FormatArg::Kind::Real:
-                out.append(printfOne("%", arg, 'g'));
-                break;
-            case FormatArg::Kind::Pointer:
-                out.append(printfOne("%", arg, 'p'));
-                break;
+                case FormatArg::Kind::Text:
+                    out.append(arg.text());
+                    break;
+                case FormatArg::Kind::Absent:
+                    out.append("(null)");
+                    break;
+                case FormatArg::Kind::Integer:
+                    out.append(std::to_string(arg.integer()));
+                    break;
+                case FormatArg::Kind::Real:
+                    out.append(printfOne("%", arg, 'g'));
+                    break;
+                case FormatArg::Kind::Pointer:
+                    out.append(printfOne("%", arg, 'p'));
+                    break;
             }
             continue;
         }

@@ -24,15 +24,9 @@ public:
     }
     FormatArg(std::nullopt_t) : m_kind(Kind::Absent) {}
     template <class T>
-        requires std::is_integral_v<T>
-    FormatArg(T n) : m_kind(Kind::Integer), m_int(static_cast<long long>(n))
-    {
-    }
+    requires std::is_integral_v<T> FormatArg(T n) : m_kind(Kind::Integer), m_int(static_cast<long long>(n)) {}
     template <class T>
-        requires std::is_floating_point_v<T>
-    FormatArg(T d) : m_kind(Kind::Real), m_real(static_cast<double>(d))
-    {
-    }
+    requires std::is_floating_point_v<T> FormatArg(T d) : m_kind(Kind::Real), m_real(static_cast<double>(d)) {}
     FormatArg(const void* p) : m_kind(Kind::Pointer), m_ptr(p) {}
 
     Kind kind() const { return m_kind; }

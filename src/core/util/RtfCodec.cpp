@@ -1,5 +1,4 @@
 #include "util/RtfCodec.h"
-#include "util/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "util/Utf8.h"
+
 namespace vantor {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr int kDefaultHalfPoints = 24;  // RTF's default size, 12 points
-
 
 // Decodes one UTF-8 sequence at `i` and advances past it; malformed input (overlong forms,
 // surrogates, truncated sequences) yields U+FFFD for one byte.
@@ -151,16 +151,69 @@ bool isSkippedDestination(std::string_view word)
     // Destinations whose content is not body text. Most writers also mark such groups with \*,
     // which skips any group anyway. Every control word is looked up here, so it is a set.
     static const std::unordered_set<std::string_view> kWords = {
-        "fonttbl",  "filetbl",   "stylesheet",  "info",        "pict",       "header",     "headerl",
-        "headerr",  "headerf",   "footer",      "footerl",     "footerr",    "footerf",    "footnote",
-        "annotation", "atnid",   "atnauthor",   "xe",          "tc",         "txe",        "rxe",
-        "fldinst",  "object",    "objdata",     "themedata",   "listtable",  "listoverridetable",
-        "revtbl",   "rsidtbl",   "generator",   "xmlnstbl",    "latentstyles", "datastore",
-        "colorschememapping", "userprops", "docvar", "bkmkstart", "bkmkend",  "author",     "operator",
-        "title",    "subject",   "keywords",    "comment",     "doccomm",    "company",    "creatim",
-        "revtim",   "printim",   "buptim",      "template",    "falt",       "panose",     "leveltext",
-        "levelnumbers", "pntext", "pntxta",     "pntxtb",      "nonshppict", "shpinst",    "pgdsctbl",
-        "mmathPr",  "private",
+        "fonttbl",
+        "filetbl",
+        "stylesheet",
+        "info",
+        "pict",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "annotation",
+        "atnid",
+        "atnauthor",
+        "xe",
+        "tc",
+        "txe",
+        "rxe",
+        "fldinst",
+        "object",
+        "objdata",
+        "themedata",
+        "listtable",
+        "listoverridetable",
+        "revtbl",
+        "rsidtbl",
+        "generator",
+        "xmlnstbl",
+        "latentstyles",
+        "datastore",
+        "colorschememapping",
+        "userprops",
+        "docvar",
+        "bkmkstart",
+        "bkmkend",
+        "author",
+        "operator",
+        "title",
+        "subject",
+        "keywords",
+        "comment",
+        "doccomm",
+        "company",
+        "creatim",
+        "revtim",
+        "printim",
+        "buptim",
+        "template",
+        "falt",
+        "panose",
+        "leveltext",
+        "levelnumbers",
+        "pntext",
+        "pntxta",
+        "pntxtb",
+        "nonshppict",
+        "shpinst",
+        "pgdsctbl",
+        "mmathPr",
+        "private",
     };
     return kWords.count(word) != 0;
 }

@@ -20,7 +20,8 @@ std::string escapeUrl(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F || std::string_view("\"<>%{}|\\^`").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c <= 0x20 || c >= 0x7F ||
+            std::string_view("\"<>%{}|\\^`").find(static_cast<char>(c)) != std::string_view::npos)
             percent(out, c);
         else
             out.push_back(static_cast<char>(c));

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "json/JsonMerge.h"
 #include "MemoryTesting.h"
+#include "json/JsonMerge.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "runtime/AppContext.h"

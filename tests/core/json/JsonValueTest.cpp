@@ -32,9 +32,9 @@ TEST(JsonValue, KeepsShortAndLongTextsAndMemberOrder)
 TEST(JsonValue, NumberDisplayText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0", "0"},           {"-12", "-12"},   {"18446744073709551616", "18446744073709551616"},
-        {"1.50", "1.5"},      {"1e3", "1000"},  {"0.1", "0.1"},
-        {"2.0E-2", "0.02"},   {"1.0", "1"},     {"-0.0", "-0"},
+        {"0", "0"},         {"-12", "-12"},  {"18446744073709551616", "18446744073709551616"},
+        {"1.50", "1.5"},    {"1e3", "1000"}, {"0.1", "0.1"},
+        {"2.0E-2", "0.02"}, {"1.0", "1"},    {"-0.0", "-0"},
     };
     for (auto [text, shown] : cases)
         EXPECT_EQ(JsonValue::number(text).numberDisplayText(), shown) << text;

@@ -158,7 +158,7 @@ TEST(Param, ParseUrlString)
         {"http://h/p", {}, std::nullopt},
         {"https://h/p?q=1?b=2", {}, std::vector<std::string>{}},  // pieces joined: "q=1b=2" has two "="
         {"https://h/p?q=1?&b=2", {{"q", "1"}, {"b", "2"}}, std::vector<std::string>{"q", "b"}},
-        {"k=a=b&m=%20", {{"m", "%20"}}, std::vector<std::string>{"m"}},          // no decoding
+        {"k=a=b&m=%20", {{"m", "%20"}}, std::vector<std::string>{"m"}},                   // no decoding
         {"HTTP://h?a=1", {{"HTTP://h?a", "1"}}, std::vector<std::string>{"HTTP://h?a"}},  // the whole text
     };
     for (const auto& c : cases) {

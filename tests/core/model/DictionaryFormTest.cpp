@@ -178,8 +178,8 @@ TEST(DictionaryForm, ReadingRules)
     struct LocalCase {
         const char* json;
         bool isLocal;
-    } locals[] = {{R"({"isLocal":"1"})", true}, {R"({"isLocal":1})", true}, {R"({"isLocal":"true"})", false},
-                  {R"({})", false}};
+    } locals[] = {
+        {R"({"isLocal":"1"})", true}, {R"({"isLocal":1})", true}, {R"({"isLocal":"true"})", false}, {R"({})", false}};
     for (const auto& c : locals)
         EXPECT_EQ(QEApiResult::fromDict(parse(c.json))->isLocal(), c.isLocal) << c.json;
     EXPECT_TRUE(QEApiResult::fromDict(parse(R"({"expandedItems":"3"})"))->expandedItems().empty());
@@ -204,7 +204,8 @@ TEST(DictionaryForm, WorkspacesOfWrongShapeLoadWhatTheyCan)
 {
     AppContext ctx;
     EXPECT_TRUE(QEProject::projectsForDictionary(parse(R"({"QEOBJECT_SOURCE_TYPE":"Clip","project_datas":[
-        {"type":"Project"}]})")).empty());
+        {"type":"Project"}]})"))
+                    .empty());
     auto projects = QEProject::projectsForDictionary(parse(R"({"QEOBJECT_SOURCE_TYPE":"File","project_datas":[
         {"type":"Project","name":"P"},{"type":"Api"},"x",{"type":"Project","apis":"nope","beans":[1],
         "mapping":{"beanMapping":[]},"commonGetParams":{"a":1},"commonPostDatas":[{"paramKey":{"deep":[1]}}]}]})"));
@@ -217,9 +218,10 @@ TEST(DictionaryForm, WorkspacesOfWrongShapeLoadWhatTheyCan)
 
     // Every value of the wrong kind under every key of every object: nothing may crash.
     const char* junk[] = {"null", "1", "-2.5e3", "\"text\"", "[]", "[null,1,{}]", "{}", "true"};
-    const char* keys[] = {"name", "oid", "apis", "beans", "children", "results", "paramGroups", "getParams",
-                          "postDatas", "apiHeaders", "properties", "mappings", "subFields", "mapping",
-                          "beanMapping", "expandedItems", "status", "linkStatus", "log", "isLocal"};
+    const char* keys[] = {"name",          "oid",         "apis",       "beans",     "children",
+                          "results",       "paramGroups", "getParams",  "postDatas", "apiHeaders",
+                          "properties",    "mappings",    "subFields",  "mapping",   "beanMapping",
+                          "expandedItems", "status",      "linkStatus", "log",       "isLocal"};
     for (const char* value : junk) {
         for (const char* key : keys) {
             std::string object = std::string("{\"") + key + "\":" + value + "}";

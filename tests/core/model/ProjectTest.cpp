@@ -252,7 +252,10 @@ TEST(Project, FolderFilter)
     const std::vector<Case> cases = {
         {"üb", {"Übersicht"}},
         {"ÜB", {"Übersicht"}},
-        {"u\xCC\x88" "b", {"\xC3\x9C" "bersicht"}},  // u + combining diaeresis
+        {"u\xCC\x88"
+         "b",
+         {"\xC3\x9C"
+          "bersicht"}},  // u + combining diaeresis
         {"straße", {"STRASSE"}},
         {"ωME", {"Ωmega"}},
         {"\xFF", {}},  // not UTF-8: nothing matches, nothing breaks

@@ -16,7 +16,10 @@ namespace {
 // The smallest concrete workspace object: the base fields and a kind.
 class Item final : public QEObject {
 public:
-    explicit Item(std::string name = {}, ObjectKind kind = ObjectKind::Param) : QEObject(kind) { setName(std::move(name)); }
+    explicit Item(std::string name = {}, ObjectKind kind = ObjectKind::Param) : QEObject(kind)
+    {
+        setName(std::move(name));
+    }
     std::string_view className() const override { return "Item"; }
     static std::shared_ptr<Item> fromDict(const JsonValue& dict)
     {
@@ -61,11 +64,10 @@ TEST(QEObject, UniqueNameRule)
         const char* value;
         const char* expected;
     } cases[] = {
-        {"Api", "Api_2"},     // taken, and so is Api_1
-        {"Api_1", "Api_1_1"}, // always built from the first value
-        {"api", "api"},       // case-sensitive
-        {"Other", "Other"},
-        {"", ""},
+        {"Api", "Api_2"},      // taken, and so is Api_1
+        {"Api_1", "Api_1_1"},  // always built from the first value
+        {"api", "api"},        // case-sensitive
+        {"Other", "Other"},   {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QEObject::objectValueByValue(nullptr, c.value, "name", siblings), c.expected) << c.value;
@@ -156,8 +158,11 @@ TEST(QEObject, DictionaryConstructorReadsLeniently)
         JsonValue value;
         bool expanded;
     } cases[] = {
-        {"1", true},  {JsonValue::number("1"), true}, {" 1x", true}, {JsonValue::number("1.7"), true},
-        {"0", false}, {"2", false},                   {"true", false}, {true, true}, {nullptr, false},
+        {"1", true},      {JsonValue::number("1"), true},
+        {" 1x", true},    {JsonValue::number("1.7"), true},
+        {"0", false},     {"2", false},
+        {"true", false},  {true, true},
+        {nullptr, false},
     };
     for (const auto& c : cases) {
         JsonValue d = JsonValue::object();
@@ -260,11 +265,11 @@ TEST(ChildCollection, InsertPlacesByRowIndexAndMakesNamesUnique)
     IndexSet posted;
 
     auto insert = [&](const std::vector<std::shared_ptr<Item>>& children) {
-        return collection::insertChildren<Item>(
-            list, children, {"name"}, {}, ctx.undoManager(), &list, {}, [&](const IndexSet& idx) {
-                ++posts;
-                posted = idx;
-            });
+        return collection::insertChildren<Item>(list, children, {"name"}, {}, ctx.undoManager(), &list, {},
+                                                [&](const IndexSet& idx) {
+                                                    ++posts;
+                                                    posted = idx;
+                                                });
     };
 
     // Two appends go to 3 and 4 in the order given.
@@ -308,11 +313,12 @@ TEST(ChildCollection, RemoveAndUndoPutsChildrenBack)
     auto list = items({"A", "B", "C", "D"});  // appended with rowIndex -1
     std::function<void(std::vector<std::shared_ptr<Item>>)> remove, insert;
     insert = [&](std::vector<std::shared_ptr<Item>> children) {
-        collection::insertChildren<Item>(list, children, {"name"}, {}, ctx.undoManager(), &list, [&, children] { remove(children); }, {});
+        collection::insertChildren<Item>(list, children, {"name"}, {}, ctx.undoManager(), &list,
+                                         [&, children] { remove(children); }, {});
     };
     remove = [&](std::vector<std::shared_ptr<Item>> children) {
-        collection::removeChildren<Item>(
-            list, children, ctx.undoManager(), &list, [&](const auto& removed) { return [&, removed] { insert(removed); }; }, {});
+        collection::removeChildren<Item>(list, children, ctx.undoManager(), &list,
+                                         [&](const auto& removed) { return [&, removed] { insert(removed); }; }, {});
     };
 
     auto b = list[1], d = list[3];

@@ -23,7 +23,10 @@ struct Receiver final : NetworkProtocol {
 struct Fixture {
     TestHttpServer server;
     AppContext context;
-    Fixture() { context.log().setSink([](std::string_view) {}); }
+    Fixture()
+    {
+        context.log().setSink([](std::string_view) {});
+    }
     bool wait(const std::function<bool()>& done) { return context.runLoop()->runUntil(done, 5s); }
 };
 

@@ -10,10 +10,10 @@ TEST(NotificationCenter, DeliversSynchronouslyToObserversOfThatKindOnly)
     NotificationCenter center;
     std::vector<std::string> seen;
     int owner = 0;
-    center.observe<ObjectValueChangedNotification>(&owner, [&](const ObjectValueChangedNotification& n) {
-        seen.push_back("changed:" + n.className);
-    });
-    center.observe<ApiParseFailedNotification>(&owner, [&](const ApiParseFailedNotification&) { seen.push_back("parse"); });
+    center.observe<ObjectValueChangedNotification>(
+        &owner, [&](const ObjectValueChangedNotification& n) { seen.push_back("changed:" + n.className); });
+    center.observe<ApiParseFailedNotification>(&owner,
+                                               [&](const ApiParseFailedNotification&) { seen.push_back("parse"); });
     center.observeAll(&owner, [&](std::string_view name) { seen.push_back(std::string(name)); });
 
     center.post(ObjectValueChangedNotification{"QEApi"});
@@ -57,9 +57,8 @@ TEST(NotificationCenter, NestedPostsAreDeliveredInsideTheOuterOne)
         center.post(ObjectValueChangedNotification{"QEBean"});
         order.push_back("outer-end");
     });
-    center.observe<ObjectValueChangedNotification>(&owner, [&](const ObjectValueChangedNotification& n) {
-        order.push_back(n.className);
-    });
+    center.observe<ObjectValueChangedNotification>(
+        &owner, [&](const ObjectValueChangedNotification& n) { order.push_back(n.className); });
     center.post(ApiParseFailedNotification{});
     EXPECT_EQ(order, (std::vector<std::string>{"outer-begin", "QEBean", "outer-end"}));
     center.removeObserver(&owner);

@@ -36,7 +36,8 @@ bool is(std::string_view a, std::string_view b)
 
 bool startsAGzipMember(std::string_view rest)
 {
-    return rest.size() >= 2 && static_cast<unsigned char>(rest[0]) == 0x1F && static_cast<unsigned char>(rest[1]) == 0x8B;
+    return rest.size() >= 2 && static_cast<unsigned char>(rest[0]) == 0x1F &&
+           static_cast<unsigned char>(rest[1]) == 0x8B;
 }
 
 }  // namespace

@@ -36,10 +36,7 @@ public:
     // Input bytes not decoded yet.
     std::size_t pending() const { return m_input.size() - m_offset; }
     // Whether decode() has anything to do: input left, or output the last share had no room for.
-    bool hasWork() const
-    {
-        return !m_ended && (m_betweenMembers ? pending() >= 2 : (pending() > 0 || m_outputHeld));
-    }
+    bool hasWork() const { return !m_ended && (m_betweenMembers ? pending() >= 2 : (pending() > 0 || m_outputHeld)); }
     // Decodes until `budget` output bytes were handed to `sink` or the input is used up.
     Step decode(std::uint64_t budget, const Sink& sink);
 
@@ -54,7 +51,8 @@ private:
     bool m_ended = false;
     bool m_producedAny = false;
     bool m_outputHeld = false;
-    bool m_betweenMembers = false;  // a gzip member ended; another may follow  // the last call filled its output: the stream may hold more
+    bool m_betweenMembers =
+        false;  // a gzip member ended; another may follow  // the last call filled its output: the stream may hold more
     std::string m_input;
     std::size_t m_offset = 0;
 };

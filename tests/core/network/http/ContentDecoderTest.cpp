@@ -79,8 +79,7 @@ TEST(ContentDecoder, DecodesEachCodingTheSameInAnyShares)
             EXPECT_EQ(*whole, c.expected);
         }
         for (std::size_t share : {std::size_t{1}, std::size_t{38}, std::size_t{65536}})
-            for (std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{38}, std::uint64_t{1} << 20})
-            {
+            for (std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{38}, std::uint64_t{1} << 20}) {
                 const auto got = inShares(c.coding, c.body, share, budget);
                 // Compared as a flag: the texts are too long to print.
                 EXPECT_TRUE(got && *got == *whole) << "share " << share << " budget " << budget << ": "
