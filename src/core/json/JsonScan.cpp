@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "util/Utf8.h"
+
 namespace vantor {
 
 namespace {
@@ -57,38 +59,6 @@ long hex4(const Byte* p, const Byte* end) noexcept
 }
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at p, or 0.
-std::size_t utf8Sequence(const Byte* p, const Byte* end) noexcept
-{
-    const Byte b0 = *p;
-    std::size_t need = 0;
-    Byte lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) <= need)
-        return 0;
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (p[k] < lo || p[k] > hi)
-            return 0;
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return need + 1;
-}
 
 // The rest of a string after its opening quote, up to and past its closing quote.
 bool scanString(const Byte*& p, const Byte* end) noexcept
@@ -124,7 +94,7 @@ bool scanString(const Byte*& p, const Byte* end) noexcept
         if (c < 0x20)
             return false;
         if (c >= 0x80) {
-            const std::size_t n = utf8Sequence(p, end);
+            const std::size_t n = utf8SequenceLength(p, end);
             if (n == 0)
                 return false;
             p += n;

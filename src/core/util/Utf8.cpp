@@ -31,33 +31,10 @@ std::size_t validUtf8Length(std::string_view text) noexcept
             ++p;
             continue;
         }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0)
-                lo = 0xA0;  // overlong
-            else if (c == 0xED)
-                hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0)
-                lo = 0x90;  // overlong
-            else if (c == 0xF4)
-                hi = 0x8F;  // above U+10FFFF
-        } else {
+        const std::size_t n = utf8SequenceLength(p, end);
+        if (n == 0)
             return static_cast<std::size_t>(p - begin);
-        }
-        if (static_cast<std::size_t>(end - p) <= need)
-            return static_cast<std::size_t>(p - begin);
-        if (p[1] < lo || p[1] > hi)
-            return static_cast<std::size_t>(p - begin);
-        for (std::size_t k = 2; k <= need; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return static_cast<std::size_t>(p - begin);
-        p += need + 1;
+        p += n;
     }
     return text.size();
 }

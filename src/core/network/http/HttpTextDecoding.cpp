@@ -33,43 +33,10 @@ std::string_view trim(std::string_view s)
 // `invalid` is the length of its maximal subpart, which one U+FFFD replaces.
 std::size_t sequenceAt(std::string_view s, std::size_t i, std::size_t& invalid)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
+    const auto* const p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+    if (*p < 0x80)
         return 1;
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        invalid = 1;
-        return 0;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) {
-            invalid = k;
-            return 0;
-        }
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (b < lo || b > hi) {
-            invalid = k;
-            return 0;
-        }
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return need + 1;
+    return utf8SequenceLength(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size(), &invalid);
 }
 
 std::string decodeLatin1(std::string_view s)
