@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "util/Hex.h"
 #include "util/Utf8.h"
 
 namespace vantor {
@@ -32,17 +33,6 @@ void skipSpace(const Byte*& p, const Byte* end) noexcept
         ++p;
 }
 
-int hexValue(Byte c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits after "\u"; -1 when they are not.
 long hex4(const Byte* p, const Byte* end) noexcept
 {
@@ -50,7 +40,7 @@ long hex4(const Byte* p, const Byte* end) noexcept
         return -1;
     long v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int h = hexValue(p[i]);
+        const int h = hexDigitValue(p[i]);
         if (h < 0)
             return -1;
         v = v * 16 + h;

@@ -1,5 +1,6 @@
 #include "mapping/FieldTrees.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "json/JsonReader.h"
 #include "mapping/FieldTreeBuilder.h"
 #include "runtime/Log.h"
+#include "util/Hex.h"
 
 namespace vantor {
 
@@ -15,20 +17,11 @@ using namespace fieldtree;
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 unsigned hex4(const char* p)
 {
-    return static_cast<unsigned>(hexDigit(p[0]) << 12 | hexDigit(p[1]) << 8 | hexDigit(p[2]) << 4 | hexDigit(p[3]));
+    // The reader checked the escape; anything else counts as 0, as ever.
+    auto digit = [](char c) { return std::max(0, hexDigitValue(static_cast<unsigned char>(c))); };
+    return static_cast<unsigned>(digit(p[0]) << 12 | digit(p[1]) << 8 | digit(p[2]) << 4 | digit(p[3]));
 }
 
 // Writes the UTF-8 form of `cp` into `out` (room for four bytes); gives its length.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "util/Hex.h"
 #include "util/Utf8.h"
 
 namespace vantor {
@@ -293,17 +294,6 @@ private:
             emit(fromCp1252(c));
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -363,8 +353,8 @@ private:
         if (c == '\'') {
             if (m_pos + 2 > m_in.size())
                 return false;
-            const int hi = hexValue(m_in[m_pos]);
-            const int lo = hexValue(m_in[m_pos + 1]);
+            const int hi = hexDigitValue(static_cast<unsigned char>(m_in[m_pos]));
+            const int lo = hexDigitValue(static_cast<unsigned char>(m_in[m_pos + 1]));
             if (hi < 0 || lo < 0)
                 return false;
             m_pos += 2;
