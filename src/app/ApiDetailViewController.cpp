@@ -247,18 +247,12 @@ std::optional<RgbColor> ApiDetailViewController::cellColor(ApiTable table, const
     return std::nullopt;
 }
 
-void ApiDetailViewController::refreshRows(ApiTable table)
+void ApiDetailViewController::refreshRows(ApiTable table, RowChange change)
 {
     auto& selected = m_selected[index(table)];
     const std::size_t count = rowCount(table);
     std::erase_if(selected, [count](std::size_t row) { return row >= count; });
-    notifyChanged({ApiDetailChange::Kind::Rows, table});
-}
-
-void ApiDetailViewController::refreshAllRows()
-{
-    for (ApiTable t : {ApiTable::GetParams, ApiTable::PostDatas, ApiTable::Results, ApiTable::ParamGroups})
-        refreshRows(t);
+    notifyChanged({ApiDetailChange::Kind::Rows, table, std::move(change)});
 }
 
 void ApiDetailViewController::selectionDidChange(ApiTable table, IndexSet rows)
@@ -327,7 +321,7 @@ void ApiDetailViewController::apiLoadFinished()
 {
     if (!m_api)
         return;
-    refreshRows(ApiTable::Results);
+    // The rows came with the run's own announcements; what they show is new.
     notifyChanged({ApiDetailChange::Kind::Values});
     auto row = indexOf(m_api->results(), m_api->selectedResult());
     selectRows(ApiTable::Results, row ? IndexSet{*row} : IndexSet{});
@@ -339,18 +333,19 @@ void ApiDetailViewController::apiChildrenChanged(const ApiChildrenChangedNotific
         return;
     if (n.type == "result") {
         const std::size_t row = indexOf(m_api->results(), m_api->selectedResult()).value_or(0);
-        refreshRows(ApiTable::Results);
+        refreshRows(ApiTable::Results, RowChange::of(n.operation, n.indexSet));
         m_api->assignValue("lastSelectedResultIndex", format("%ld", row));
         selectRows(ApiTable::Results, row < m_api->results().size() ? IndexSet{row} : IndexSet{});
     } else if (n.type == "paramGroup") {
         const std::size_t row = indexOf(m_api->paramGroups(), m_api->selectedParamGroup()).value_or(0);
-        refreshRows(ApiTable::ParamGroups);
+        refreshRows(ApiTable::ParamGroups, RowChange::of(n.operation, n.indexSet));
         m_api->assignValue("lastSelectedParamGroup", format("%ld", row));
         selectRows(ApiTable::ParamGroups, row < m_api->paramGroups().size() ? IndexSet{row} : IndexSet{});
         notifyChanged({ApiDetailChange::Kind::Values});
     } else if (n.type == "param") {
-        refreshRows(ApiTable::GetParams);
-        refreshRows(ApiTable::PostDatas);
+        // Another group's lists are not shown.
+        if (n.group == group().get())
+            refreshRows(n.isPost ? ApiTable::PostDatas : ApiTable::GetParams, RowChange::of(n.operation, n.indexSet));
         notifyChanged({ApiDetailChange::Kind::Values});  // the groups' counts
     }
     reloadPreview();
@@ -469,7 +464,6 @@ void ApiDetailViewController::editParamAction(int tag)
             param->setRowIndex(static_cast<std::int64_t>(g->params(isPost).size()));
             g->insertParams({param}, isPost);
             const ApiTable table = isPost ? ApiTable::PostDatas : ApiTable::GetParams;
-            refreshRows(table);
             selectRows(table, {rowCount(table) - 1});
             openParamEditor(isPost);
             break;
@@ -481,7 +475,6 @@ void ApiDetailViewController::editParamAction(int tag)
             const ParamList chosen = pick(g->params(isPost), m_selected[index(table)]);
             if (!chosen.empty())
                 g->removeParams(chosen, isPost);
-            refreshRows(table);
             break;
         }
         default:
@@ -620,7 +613,6 @@ void ApiDetailViewController::deleteRows(ApiTable table)
     const ParamList chosen = pick(g->params(isPost), m_selected[index(table)]);
     if (!chosen.empty())
         g->removeParams(chosen, isPost);
-    refreshAllRows();
 }
 
 void ApiDetailViewController::pasteRows(ApiTable table)
@@ -693,7 +685,6 @@ void ApiDetailViewController::selectPastedResult(const std::shared_ptr<QEApi>& a
     if (m_api != api)
         return;
     if (const auto row = indexOf(api->results(), result)) {
-        refreshRows(ApiTable::Results);
         selectRows(ApiTable::Results, IndexSet{*row});
     }
 }

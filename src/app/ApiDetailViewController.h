@@ -10,6 +10,7 @@
 #include "HeaderEditorWindowController.h"
 #include "InspectorEditing.h"
 #include "ParamEditController.h"
+#include "RowChange.h"
 #include "ViewController.h"
 #include "model/QEApi.h"
 #include "runtime/Notifications.h"
@@ -34,6 +35,7 @@ struct ApiDetailChange {
     };
     Kind kind;
     ApiTable table = ApiTable::GetParams;
+    RowChange rows = {};  // Rows: which came or went
 };
 
 // The Api view of the inspector: the address fields, the GET parameters and POST data of the
@@ -140,8 +142,7 @@ public:
 private:
     static std::size_t index(ApiTable table) { return static_cast<std::size_t>(table); }
     std::shared_ptr<QEParamGroup> group() const;
-    void refreshRows(ApiTable table);
-    void refreshAllRows();
+    void refreshRows(ApiTable table, RowChange change = RowChange::reset());
     // Selects rows as the user would, with the reactions that follow.
     void selectRows(ApiTable table, IndexSet rows);
     void resultSelectionChanged();

@@ -14,9 +14,9 @@ namespace vantor {
 BeanDetailViewController::BeanDetailViewController(UiHost& host)
     : ViewController(host), m_basicInfo(host), m_beanNameField(host, "beanName")
 {
-    observe<BeanChildrenChangedNotification>([this](const auto&) {
-        if (m_bean)
-            refreshRows(BeanTable::Properties);
+    observe<BeanChildrenChangedNotification>([this](const auto& n) {
+        if (m_bean && n.bean == m_bean)
+            refreshRows(BeanTable::Properties, RowChange::of(n.operation, n.indexSet));
     });
     observe<ProjectBeansChangedNotification>([this](const auto&) { reloadConnectedApis(); });
     observe<ProjectMappingChangedNotification>([this](const auto&) { reloadConnectedApis(); });
@@ -112,12 +112,12 @@ std::string BeanDetailViewController::cellText(BeanTable table, std::size_t row,
     return {};
 }
 
-void BeanDetailViewController::refreshRows(BeanTable table)
+void BeanDetailViewController::refreshRows(BeanTable table, RowChange change)
 {
     auto& selected = m_selected[index(table)];
     const std::size_t count = rowCount(table);
     std::erase_if(selected, [count](std::size_t row) { return row >= count; });
-    notifyChanged({BeanDetailChange::Kind::Rows, table});
+    notifyChanged({BeanDetailChange::Kind::Rows, table, std::move(change)});
 }
 
 void BeanDetailViewController::selectionDidChange(BeanTable table, IndexSet rows)
@@ -165,7 +165,6 @@ void BeanDetailViewController::editAction(int tag)
             property->setRowIndex(static_cast<std::int64_t>(m_bean->properties().size()));
             property->setParentBean(m_bean.get());
             m_bean->insertProperties({property});
-            refreshRows(BeanTable::Properties);
             selectionDidChange(BeanTable::Properties, {m_bean->properties().size() - 1});
             editPropertyAction(false);
             break;
@@ -253,7 +252,6 @@ void BeanDetailViewController::deleteRows()
     if (chosen.empty())
         return;
     m_bean->removeProperties(chosen);
-    refreshRows(BeanTable::Properties);
 }
 
 void BeanDetailViewController::pasteRows()

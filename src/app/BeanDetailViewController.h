@@ -9,6 +9,7 @@
 #include "InspectorEditing.h"
 #include "PropertyWindowController.h"
 #include "QEValidationTextField.h"
+#include "RowChange.h"
 #include "ViewController.h"
 #include "model/QEProject.h"
 #include "runtime/Notifications.h"
@@ -36,6 +37,7 @@ struct BeanDetailChange {
     };
     Kind kind;
     BeanTable table = BeanTable::Properties;
+    RowChange rows = {};  // Rows: which came or went
 };
 
 // The Bean view of the inspector: the basic information ("Common" page) and the "Bean" page with
@@ -95,7 +97,7 @@ public:
 
 private:
     static std::size_t index(BeanTable table) { return static_cast<std::size_t>(table); }
-    void refreshRows(BeanTable table);
+    void refreshRows(BeanTable table, RowChange change = RowChange::reset());
     void copyRows();
     void deleteRows();
     void pasteRows();

@@ -11,6 +11,7 @@
 #include "FieldWindowController.h"
 #include "ResponsePage.h"
 #include "ViewController.h"
+#include "ViewNotifications.h"
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/FieldTrees.h"
 #include "model/QEApi.h"

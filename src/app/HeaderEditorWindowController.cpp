@@ -67,12 +67,12 @@ void HeaderEditorWindowController::selectRow(std::optional<std::size_t> row)
     notifyChanged({HeaderEditorChange::Kind::Selection});
 }
 
-void HeaderEditorWindowController::headersChanged()
+void HeaderEditorWindowController::headersChanged(RowChange change)
 {
     AppContext::current().setModified(true);
     if (m_selected && *m_selected >= headers().size())
         m_selected.reset();
-    notifyChanged({HeaderEditorChange::Kind::Rows});
+    notifyChanged({HeaderEditorChange::Kind::Rows, std::move(change)});
     announceHeaders();
 }
 
@@ -80,16 +80,14 @@ void HeaderEditorWindowController::insertApiHeaders(const HeaderList& list)
 {
     if (!isOpen() || !m_api || list.empty())
         return;
-    m_api->insertApiHeaders(list);
-    headersChanged();
+    headersChanged({RowChange::Kind::Inserted, m_api->insertApiHeaders(list)});
 }
 
 void HeaderEditorWindowController::removeApiHeaders(const HeaderList& list)
 {
     if (!isOpen() || !m_api || list.empty())
         return;
-    m_api->removeApiHeaders(list);
-    headersChanged();
+    headersChanged({RowChange::Kind::Removed, m_api->removeApiHeaders(list)});
 }
 
 void HeaderEditorWindowController::addHeaderAction()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EditSession.h"
+#include "RowChange.h"
 #include "ViewController.h"
 #include "model/QEApi.h"
 
@@ -29,6 +30,7 @@ struct HeaderEditorChange {
         Closed,
     };
     Kind kind;
+    RowChange rows = {};  // Rows: which came or went
 };
 
 // The header editor: the Api's extra request headers in a modal window, a table edited in
@@ -75,7 +77,7 @@ private:
     static HeadersState captureState(const QEApi& api);
     // Puts a list of headers with their texts back into the Api.
     static void restoreState(const std::shared_ptr<QEApi>& api, const HeadersState& state);
-    void headersChanged();
+    void headersChanged(RowChange change);
     void finish();
 
     std::shared_ptr<QEApi> m_api;

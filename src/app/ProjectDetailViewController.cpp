@@ -21,15 +21,16 @@ ProjectDetailViewController::ProjectDetailViewController(UiHost& host) : ViewCon
 {
     observe<ProjectParamsChangedNotification>([this](const auto& n) {
         if (m_project && n.project == m_project)
-            reloadArrayControllers();
+            refreshRows(n.isPost ? ProjectTable::PostDatas : ProjectTable::GetParams,
+                        RowChange::of(n.operation, n.indexSet));
     });
     observe<ProjectApisChangedNotification>([this](const auto& n) {
         if (m_project && n.project == m_project)
-            refreshRows(ProjectTable::Apis);
+            refreshRows(ProjectTable::Apis, RowChange::of(n.operation, n.indexSet));
     });
     observe<ProjectBeansChangedNotification>([this](const auto& n) {
         if (m_project && n.project == m_project)
-            refreshRows(ProjectTable::Beans);
+            refreshRows(ProjectTable::Beans, RowChange::of(n.operation, n.indexSet));
     });
     observe<ObjectValueChangedNotification>([this](const auto&) {
         if (!m_project)
@@ -156,12 +157,12 @@ std::string ProjectDetailViewController::cellText(ProjectTable table, const QEOb
     return {};
 }
 
-void ProjectDetailViewController::refreshRows(ProjectTable table)
+void ProjectDetailViewController::refreshRows(ProjectTable table, RowChange change)
 {
     auto& selected = m_selected[index(table)];
     const std::size_t count = rowCount(table);
     std::erase_if(selected, [count](std::size_t row) { return row >= count; });
-    notifyChanged({ProjectDetailChange::Kind::Rows, table});
+    notifyChanged({ProjectDetailChange::Kind::Rows, table, std::move(change)});
 }
 
 void ProjectDetailViewController::reloadArrayControllers()
@@ -189,7 +190,6 @@ void ProjectDetailViewController::editParamAction(int tag)
             auto param = isPost ? m_project->defaultPostParam() : m_project->defaultGetParam();
             param->setRowIndex(static_cast<std::int64_t>(m_project->commonParams(isPost).size()));
             m_project->insertParams({param}, isPost);
-            reloadArrayControllers();
             const ProjectTable table = isPost ? ProjectTable::PostDatas : ProjectTable::GetParams;
             selectionDidChange(table, {rowCount(table) - 1});
             openParamEditor(isPost);
@@ -275,7 +275,6 @@ void ProjectDetailViewController::deleteRows(ProjectTable table)
             chosen.push_back(list[row]);
     if (!chosen.empty())
         m_project->removeParams(chosen, isPost);
-    reloadArrayControllers();
 }
 
 void ProjectDetailViewController::pasteRows(ProjectTable table)

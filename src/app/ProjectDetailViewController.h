@@ -8,6 +8,7 @@
 #include "BasicInfoView.h"
 #include "InspectorEditing.h"
 #include "ParamEditController.h"
+#include "RowChange.h"
 #include "ViewController.h"
 #include "model/QEProject.h"
 #include "runtime/Notifications.h"
@@ -28,6 +29,7 @@ struct ProjectDetailChange {
     };
     Kind kind;
     ProjectTable table = ProjectTable::GetParams;
+    RowChange rows = {};  // Rows: which came or went
 };
 
 // The project view of the inspector: the basic information ("Common" page) and the "Project"
@@ -87,7 +89,7 @@ private:
     {
         return table == ProjectTable::GetParams || table == ProjectTable::PostDatas;
     }
-    void refreshRows(ProjectTable table);
+    void refreshRows(ProjectTable table, RowChange change = RowChange::reset());
     void refreshFields();
     void openParamEditor(bool isPost);
     void copyRows(ProjectTable table);

@@ -39,6 +39,25 @@ std::shared_ptr<T> neighbourAfterRemoval(const std::vector<std::shared_ptr<T>>& 
     return next < remaining.size() ? remaining[next] : remaining.back();
 }
 
+// The children a removal took out, in list order: those of the asked-for ones whose row index
+// (a removed child keeps the position it had) is among the removed positions.
+template <class T>
+std::vector<std::shared_ptr<T>> removedInOrder(const std::vector<std::shared_ptr<T>>& asked, const IndexSet& positions,
+                                               ChangeOperation operation)
+{
+    if (operation != ChangeOperation::Remove)
+        return {};
+    std::vector<std::shared_ptr<T>> removed(positions.size());
+    for (const auto& child : asked) {
+        const auto at =
+            std::lower_bound(positions.begin(), positions.end(), static_cast<std::size_t>(child->rowIndex()));
+        if (child->rowIndex() >= 0 && at != positions.end() && *at == static_cast<std::size_t>(child->rowIndex()))
+            removed[static_cast<std::size_t>(at - positions.begin())] = child;
+    }
+    std::erase(removed, nullptr);
+    return removed;
+}
+
 }  // namespace
 
 ProjectPanelViewController::ProjectPanelViewController(UiHost& host, WorkspaceProjectList& allProjects)
@@ -323,6 +342,7 @@ bool ProjectPanelViewController::belongsToWorkspace(const QEObject& object) cons
 
 void ProjectPanelViewController::rebuildVisibleProjects()
 {
+    m_shownFilter = m_searchText;
     const std::string folded = caseFolded(m_searchText);
     m_projects.clear();
     for (const auto& project : m_allProjects.projects()) {
@@ -347,8 +367,6 @@ void ProjectPanelViewController::reloadProjects()
     // had expanded or selected.
     rebuildVisibleProjects();
     m_expanded.clear();
-    m_isAdding = false;
-    m_isRemoving = false;
     notifyChanged({NavigatorChange::Kind::Reset, nullptr});
     reloadTables();
     if (!m_selection.empty())
@@ -564,10 +582,75 @@ void ProjectPanelViewController::setSearchText(const std::string& text)
     filterOutlineView();
 }
 
+namespace {
+
+// The rows of a list that a new filter takes out (numbered as they were) and brings in
+// (numbered as they are now), from whether each element passed the old filter and passes the
+// new one.
+template <class Passed, class Passes>
+std::pair<IndexSet, IndexSet> filterRows(std::size_t size, Passed passed, Passes passes, std::size_t rowBase)
+{
+    IndexSet out;
+    IndexSet in;
+    std::size_t oldRow = rowBase;
+    std::size_t newRow = rowBase;
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool was = passed(i);
+        const bool is = passes(i);
+        if (was && !is)
+            out.push_back(oldRow);
+        if (is && !was)
+            in.push_back(newRow);
+        oldRow += was;
+        newRow += is;
+    }
+    return {std::move(out), std::move(in)};
+}
+
+}  // namespace
+
 void ProjectPanelViewController::filterOutlineView()
 {
+    const std::string oldFolded = caseFolded(m_shownFilter);
+    const bool oldEmpty = m_shownFilter.empty();
+    const std::unordered_set<const QEProject*> before = [this] {
+        std::unordered_set<const QEProject*> shown;
+        for (const auto& p : m_projects)
+            shown.insert(p.get());
+        return shown;
+    }();
     rebuildVisibleProjects();
-    notifyChanged({NavigatorChange::Kind::Children, nullptr});
+    const std::unordered_set<const QEProject*> after = [this] {
+        std::unordered_set<const QEProject*> shown;
+        for (const auto& p : m_projects)
+            shown.insert(p.get());
+        return shown;
+    }();
+    // The tree learns the rows a filter takes out, then those it brings in, level by level; a
+    // project that comes brings its rows along.
+    auto tell = [this](const NavigatorItem& parent, std::pair<IndexSet, IndexSet> rows) {
+        if (!rows.first.empty())
+            notifyChanged({NavigatorChange::Kind::Removed, parent, std::move(rows.first)});
+        if (!rows.second.empty())
+            notifyChanged({NavigatorChange::Kind::Inserted, parent, std::move(rows.second)});
+    };
+    const auto& all = m_allProjects.projects();
+    tell(nullptr, filterRows(
+                      all.size(), [&](std::size_t i) { return before.count(all[i].get()) > 0; },
+                      [&](std::size_t i) { return after.count(all[i].get()) > 0; }, 1));
+    auto wasPassing = [&](const QEObject& child) { return oldEmpty || containsFolded(child.name(), oldFolded); };
+    for (const auto& project : all) {
+        if (!before.count(project.get()) || !after.count(project.get()))
+            continue;
+        const auto& apis = project->apis()->allChildren();
+        tell(project->apis(), filterRows(
+                                  apis.size(), [&](std::size_t i) { return wasPassing(*apis[i]); },
+                                  [&](std::size_t i) { return project->apis()->passesFilter(*apis[i]); }, 0));
+        const auto& beans = project->beans()->allChildren();
+        tell(project->beans(), filterRows(
+                                   beans.size(), [&](std::size_t i) { return wasPassing(*beans[i]); },
+                                   [&](std::size_t i) { return project->beans()->passesFilter(*beans[i]); }, 0));
+    }
     // Every row is shown expanded, so each match is in sight.
     for (const auto& project : m_projects) {
         expandItem(project);
@@ -661,8 +744,14 @@ void ProjectPanelViewController::addProjectFromMenu()
     project->setName(m_allProjects.newProjectNameByName("NewProject"));
     project->setAllProjectsRefs(&m_allProjects);
     project->setRowIndex(static_cast<std::int64_t>(m_allProjects.rowCount()));
-    m_isAdding = true;
     m_allProjects.insertProjects({project});
+    if (!hasRow(project))
+        return;
+    expandItem(project);
+    selectItems({project});
+    // The row two below the project, so that both of its folders show.
+    notifyChanged({NavigatorChange::Kind::ScrollTo, project->beans()});
+    notifyChanged({NavigatorChange::Kind::EditName, project});
 }
 
 void ProjectPanelViewController::addApiTo(const NavigatorItem& item)
@@ -675,8 +764,13 @@ void ProjectPanelViewController::addApiTo(const NavigatorItem& item)
     expandItem(project);
     auto api = folder->defaultApi();
     api->setRowIndex(static_cast<std::int64_t>(folder->allChildren().size()));
-    m_isAdding = true;
     project->insertApis({api});
+    expandItem(folder);
+    if (!hasRow(api))
+        return;
+    selectItems({api});
+    notifyChanged({NavigatorChange::Kind::EditName, api});
+    notifyChanged({NavigatorChange::Kind::ScrollTo, api});
 }
 
 void ProjectPanelViewController::addBeanTo(const NavigatorItem& item)
@@ -690,8 +784,13 @@ void ProjectPanelViewController::addBeanTo(const NavigatorItem& item)
     expandItem(project);
     auto bean = folder->defaultBean();
     bean->setRowIndex(static_cast<std::int64_t>(folder->allChildren().size()));
-    m_isAdding = true;
     project->insertBeans({bean});
+    expandItem(folder);
+    if (!hasRow(bean))
+        return;
+    selectItems({bean});
+    notifyChanged({NavigatorChange::Kind::EditName, bean});
+    notifyChanged({NavigatorChange::Kind::ScrollTo, bean});
 }
 
 void ProjectPanelViewController::addApiFromMenu()
@@ -787,9 +886,13 @@ void ProjectPanelViewController::removeTargets(const std::vector<NavigatorItem>&
             for (const auto& t : targets)
                 if (kindOf(t) == kind)
                     beans.push_back(std::static_pointer_cast<QEBean>(t));
-            m_isRemoving = selectNeighbourBean;
+            const IndexSet positions = QEObject::indexesForObjects(beans, project->beans()->allChildren());
             project->removeBeans(beans);
-            m_isRemoving = false;
+            if (!selectNeighbourBean)
+                break;
+            auto next = neighbourAfterRemoval(project->beans()->allChildren(), positions);
+            if (next && hasRow(next))
+                selectItems({next});
             break;
         }
         default:
@@ -1002,30 +1105,81 @@ void ProjectPanelViewController::addObjectsFromJsonString(const std::string& tex
 
 // ---------------------------------------------------------------- reactions to the model
 
+template <class Folder, class Child>
+void ProjectPanelViewController::folderRowsChanged(const Folder& folder,
+                                                   const std::vector<std::shared_ptr<Child>>& changed,
+                                                   const IndexSet& positions, ChangeOperation operation)
+{
+    const NavigatorItem parent = std::const_pointer_cast<Folder>(folder.template self<Folder>());
+    if (operation == ChangeOperation::Reload) {
+        notifyChanged({NavigatorChange::Kind::Reset, nullptr});
+        return;
+    }
+    const bool insert = operation == ChangeOperation::Insert;
+    const auto kind = insert ? NavigatorChange::Kind::Inserted : NavigatorChange::Kind::Removed;
+    if (folder.filterKeyword().empty()) {
+        notifyChanged({kind, parent, positions});
+        return;
+    }
+    // Filtered: a changed position's row counts the shown children before it, in the list as it
+    // is after an insertion or as it was before a removal (the removed children at their
+    // positions among those that stayed).
+    const auto& all = folder.allChildren();
+    IndexSet rows;
+    std::size_t shown = 0;
+    std::size_t k = 0;
+    std::size_t stayed = 0;
+    const std::size_t size = insert ? all.size() : all.size() + positions.size();
+    if (!insert && changed.size() != positions.size()) {
+        notifyChanged({NavigatorChange::Kind::Reset, nullptr});
+        return;
+    }
+    for (std::size_t i = 0; i < size && k < positions.size(); ++i) {
+        const bool atChange = i == positions[k];
+        const Child& child = insert || atChange ? *(insert ? all[i] : changed[k]) : *all[stayed];
+        const bool passes = folder.passesFilter(child);
+        if (atChange) {
+            if (passes)
+                rows.push_back(shown);
+            ++k;
+        } else if (!insert) {
+            ++stayed;
+        }
+        if (passes)
+            ++shown;
+    }
+    if (!rows.empty())
+        notifyChanged({kind, parent, std::move(rows)});
+}
+
 void ProjectPanelViewController::projectsChanged(const ProjectRootChangedNotification& n)
 {
     if (n.list != &m_allProjects)
         return;
-    if (!m_searchText.empty()) {
-        m_isAdding = false;
-        filterOutlineView();
-        return;
-    }
+    const ProjectList before = m_projects;
     rebuildVisibleProjects();
-    notifyChanged({NavigatorChange::Kind::Children, nullptr});
+    if (n.operation == ChangeOperation::Reload) {
+        notifyChanged({NavigatorChange::Kind::Reset, nullptr});
+    } else if (m_searchText.empty()) {
+        // The positions count the header row, as the tree's rows do.
+        const auto kind =
+            n.operation == ChangeOperation::Insert ? NavigatorChange::Kind::Inserted : NavigatorChange::Kind::Removed;
+        notifyChanged({kind, nullptr, n.indexSet});
+    } else {
+        // Filtered: the rows of the changed projects among those shown.
+        const bool insert = n.operation == ChangeOperation::Insert;
+        const ProjectList& shown = insert ? m_projects : before;
+        std::unordered_set<const QEObject*> changed;
+        for (const auto& p : n.projects)
+            changed.insert(p.get());
+        IndexSet rows;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (changed.count(shown[i].get()))
+                rows.push_back(i + 1);
+        if (!rows.empty())
+            notifyChanged({insert ? NavigatorChange::Kind::Inserted : NavigatorChange::Kind::Removed, nullptr, rows});
+    }
     if (n.operation == ChangeOperation::Insert) {
-        if (m_isAdding) {
-            m_isAdding = false;
-            auto project = n.projects.empty() ? nullptr : n.projects.front();
-            if (project && hasRow(project)) {
-                expandItem(project);
-                selectItems({project});
-                // The row two below the project, so that both of its folders show.
-                notifyChanged({NavigatorChange::Kind::ScrollTo, project->beans()});
-                notifyChanged({NavigatorChange::Kind::EditName, project});
-                return;
-            }
-        }
         std::vector<NavigatorItem> inserted(n.projects.begin(), n.projects.end());
         std::erase_if(inserted, [this](const NavigatorItem& p) { return !hasRow(p); });
         if (!inserted.empty()) {
@@ -1038,7 +1192,7 @@ void ProjectPanelViewController::projectsChanged(const ProjectRootChangedNotific
         for (std::size_t row : n.indexSet)
             if (row > 0)
                 positions.push_back(row - 1);
-        if (auto next = neighbourAfterRemoval(m_allProjects.projects(), positions)) {
+        if (auto next = neighbourAfterRemoval(m_allProjects.projects(), positions); next && hasRow(next)) {
             selectItems({next});
             return;
         }
@@ -1046,31 +1200,39 @@ void ProjectPanelViewController::projectsChanged(const ProjectRootChangedNotific
     pruneSelection();
 }
 
+bool ProjectPanelViewController::projectRowChanged(const std::shared_ptr<QEProject>& project)
+{
+    // Under a filter a project shows while it or one of its children matches: a change of its
+    // children may bring it in or take it out as a whole.
+    const ProjectList before = m_projects;
+    rebuildVisibleProjects();
+    const auto wasAt = std::find(before.begin(), before.end(), project);
+    const auto isAt = std::find(m_projects.begin(), m_projects.end(), project);
+    if ((wasAt == before.end()) == (isAt == m_projects.end()))
+        return isAt == m_projects.end();
+    if (wasAt != before.end())
+        notifyChanged(
+            {NavigatorChange::Kind::Removed, nullptr, {static_cast<std::size_t>(wasAt - before.begin()) + 1}});
+    else
+        notifyChanged(
+            {NavigatorChange::Kind::Inserted, nullptr, {static_cast<std::size_t>(isAt - m_projects.begin()) + 1}});
+    return true;
+}
+
 void ProjectPanelViewController::projectApisChanged(const ProjectApisChangedNotification& n)
 {
     if (!n.project)
         return;
-    notifyChanged({NavigatorChange::Kind::Children, n.project});
+    if (!projectRowChanged(n.project))
+        folderRowsChanged(*n.project->apis(), removedInOrder(n.apis, n.indexSet, n.operation), n.indexSet, n.operation);
     if (n.operation == ChangeOperation::Insert) {
-        const bool adding = m_isAdding;
-        m_isAdding = false;
-        if (adding && !n.apis.empty()) {
-            expandItem(n.project->apis());
-            if (hasRow(n.apis.front())) {
-                selectItems({n.apis.front()});
-                notifyChanged({NavigatorChange::Kind::EditName, n.apis.front()});
-                notifyChanged({NavigatorChange::Kind::ScrollTo, n.apis.front()});
-                return;
-            }
-        } else if (!adding) {
-            std::vector<NavigatorItem> shown;
-            for (const auto& api : n.apis)
-                if (hasRow(api))
-                    shown.push_back(api);
-            if (!shown.empty()) {
-                selectItems(shown);
-                return;
-            }
+        std::vector<NavigatorItem> shown;
+        for (const auto& api : n.apis)
+            if (hasRow(api))
+                shown.push_back(api);
+        if (!shown.empty()) {
+            selectItems(shown);
+            return;
         }
     } else if (n.operation == ChangeOperation::Remove) {
         auto next = neighbourAfterRemoval(n.project->apis()->allChildren(), n.indexSet);
@@ -1087,28 +1249,9 @@ void ProjectPanelViewController::projectBeansChanged(const ProjectBeansChangedNo
     // Mapping changes come without a project; they change no row.
     if (!n.hasObject())
         return;
-    notifyChanged({NavigatorChange::Kind::Children, n.project->beans()});
-    if (n.operation == ChangeOperation::Insert) {
-        const bool adding = m_isAdding;
-        m_isAdding = false;
-        if (adding && !n.beans.empty()) {
-            expandItem(n.project->beans());
-            if (hasRow(n.beans.front())) {
-                selectItems({n.beans.front()});
-                notifyChanged({NavigatorChange::Kind::EditName, n.beans.front()});
-                notifyChanged({NavigatorChange::Kind::ScrollTo, n.beans.front()});
-                return;
-            }
-        }
-    } else if (n.operation == ChangeOperation::Remove) {
-        const bool removing = m_isRemoving;
-        m_isRemoving = false;
-        auto next = neighbourAfterRemoval(n.project->beans()->allChildren(), n.indexSet);
-        if (removing && next && hasRow(next)) {
-            selectItems({next});
-            return;
-        }
-    }
+    if (!projectRowChanged(n.project))
+        folderRowsChanged(*n.project->beans(), removedInOrder(n.beans, n.indexSet, n.operation), n.indexSet,
+                          n.operation);
     pruneSelection();
 }
 

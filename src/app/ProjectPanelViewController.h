@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewController.h"
+#include "ViewNotifications.h"
 #include "model/WorkspaceProjectList.h"
 #include "runtime/Notifications.h"
 
@@ -20,8 +21,9 @@ using NavigatorItem = std::shared_ptr<QEObject>;
 
 struct NavigatorChange {
     enum class Kind {
-        Reset,         // a new workspace: every row is new
-        Children,      // the rows below `item` (null: the top level) may have changed
+        Reset,         // a new workspace or a new filter: every row may be new
+        Inserted,      // `rows` below `item` (null: the top level) came, numbered as they are now
+        Removed,       // `rows` below `item` (null: the top level) went, numbered as they were
         Item,          // `item`'s row shows something new (name, status icon, badge)
         AllItems,      // any row may show a new name
         Selection,     // the selection is now selection()
@@ -33,6 +35,9 @@ struct NavigatorChange {
     };
     Kind kind;
     NavigatorItem item;
+    // Inserted and Removed: the rows the tree shows (the header is row 0 of the top level),
+    // ascending.
+    IndexSet rows = {};
 };
 
 // The project navigator's logic: the workspace's project list as a tree (projects, their Api
@@ -188,6 +193,15 @@ private:
     // paste of that many parameters.
     std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text);
 
+    // Tells the tree which of its rows came or went with a change of a folder's full list at
+    // `positions`; for a removal `changed` are the objects that went, in list order.
+    template <class Folder, class Child>
+    void folderRowsChanged(const Folder& folder, const std::vector<std::shared_ptr<Child>>& changed,
+                           const IndexSet& positions, ChangeOperation operation);
+    // Brings a project's row in or out when a change of its children decided whether it passes
+    // the filter; true when the tree has nothing more to show of the change (the project came,
+    // went or is not shown).
+    bool projectRowChanged(const std::shared_ptr<QEProject>& project);
     void projectsChanged(const ProjectRootChangedNotification& n);
     void projectApisChanged(const ProjectApisChangedNotification& n);
     void projectBeansChanged(const ProjectBeansChangedNotification& n);
@@ -202,10 +216,10 @@ private:
     // at the same address.
     std::map<const QEObject*, std::weak_ptr<QEObject>> m_expanded;
     std::string m_searchText;
+    // The keyword the tree's rows were last filtered with.
+    std::string m_shownFilter;
     NavigatorItem m_menuItem;
     int m_menuType = 0;
-    bool m_isAdding = false;
-    bool m_isRemoving = false;
     bool m_fromAutoExpand = false;
     bool m_addEnabled = true;
     bool m_removeEnabled = false;

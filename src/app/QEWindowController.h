@@ -17,6 +17,7 @@
 #include "ProjectPanelViewController.h"
 #include "UiHost.h"
 #include "ViewController.h"
+#include "ViewNotifications.h"
 #include "workspace/WorkspaceDocument.h"
 
 namespace vantor {

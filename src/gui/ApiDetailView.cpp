@@ -116,12 +116,7 @@ ObjectTableModel* ApiDetailView::makeModel(ApiTable table)
     ObjectTableModel::Source source;
     for (const auto& title : ApiDetailViewController::columnTitles(table))
         source.headers << qs(title);
-    source.identities = [this, table] {
-        std::vector<const void*> ids;
-        for (const auto& row : m_controller.rows(table))
-            ids.push_back(row.get());
-        return ids;
-    };
+    source.count = [this, table] { return m_controller.rowCount(table); };
     source.text = [this, table](int row, int column) {
         const auto rows = m_controller.rows(table);
         if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
@@ -359,7 +354,7 @@ void ApiDetailView::onChange(const ApiDetailChange& change)
     switch (change.kind) {
         case ApiDetailChange::Kind::Api:
             for (ApiTable t : {ApiTable::GetParams, ApiTable::PostDatas, ApiTable::Results, ApiTable::ParamGroups}) {
-                m_models[index(t)]->sync();
+                m_models[index(t)]->apply(RowChange::reset());
                 showSelection(t);
             }
             showFields();
@@ -369,7 +364,7 @@ void ApiDetailView::onChange(const ApiDetailChange& change)
             showEnabling();
             break;
         case ApiDetailChange::Kind::Rows:
-            m_models[index(change.table)]->sync();
+            m_models[index(change.table)]->apply(change.rows);
             showSelection(change.table);
             showEnabling();
             break;

@@ -54,18 +54,7 @@ QTableView* BeanDetailView::addTable(BeanTable t, const QString& objectName, QWi
     ObjectTableModel::Source source;
     for (const auto& title : BeanDetailViewController::columnTitles(t))
         source.headers << qs(title);
-    source.identities = [this, t] {
-        std::vector<const void*> ids;
-        if (t == BeanTable::Properties) {
-            for (const auto& p : m_controller.properties())
-                ids.push_back(p.get());
-        } else {
-            // Connected-Api rows are plain values: a changed list starts afresh.
-            for (const auto& row : m_controller.connectedApis())
-                ids.push_back(&row);
-        }
-        return ids;
-    };
+    source.count = [this, t] { return m_controller.rowCount(t); };
     source.text = [this, t](int row, int column) {
         return qs(m_controller.cellText(t, static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
     };
@@ -166,7 +155,7 @@ void BeanDetailView::onChange(const BeanDetailChange& change)
     switch (change.kind) {
         case BeanDetailChange::Kind::Bean:
             for (BeanTable t : {BeanTable::Properties, BeanTable::ConnectedApis}) {
-                m_models[index(t)]->sync();
+                m_models[index(t)]->apply(RowChange::reset());
                 selectRows(m_tables[index(t)], m_controller.selectedRows(t));
             }
             m_className->setText(qs(m_controller.beanNameText()));
@@ -176,7 +165,7 @@ void BeanDetailView::onChange(const BeanDetailChange& change)
             setEnabled(m_controller.bean() != nullptr);
             break;
         case BeanDetailChange::Kind::Rows:
-            m_models[index(change.table)]->sync();
+            m_models[index(change.table)]->apply(change.rows);
             selectRows(m_tables[index(change.table)], m_controller.selectedRows(change.table));
             break;
         case BeanDetailChange::Kind::Values:

@@ -241,12 +241,7 @@ HeaderEditorDialog::HeaderEditorDialog(HeaderEditorWindowController& editor, QWi
     auto* layout = new QVBoxLayout(this);
     ObjectTableModel::Source source;
     source.headers = {tr("Key"), tr("Value")};
-    source.identities = [this] {
-        std::vector<const void*> ids;
-        for (const auto& h : m_editor.headers())
-            ids.push_back(h.get());
-        return ids;
-    };
+    source.count = [this] { return m_editor.headers().size(); };
     source.text = [this](int row, int column) {
         const auto& headers = m_editor.headers();
         if (row < 0 || static_cast<std::size_t>(row) >= headers.size())
@@ -302,7 +297,7 @@ void HeaderEditorDialog::onChange(const HeaderEditorChange& change)
     ++m_following;
     switch (change.kind) {
         case HeaderEditorChange::Kind::Rows:
-            m_model->sync();
+            m_model->apply(change.rows);
             break;
         case HeaderEditorChange::Kind::Values:
             m_model->refreshValues();

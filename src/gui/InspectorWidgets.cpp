@@ -21,12 +21,12 @@ namespace vantor {
 ObjectTableModel::ObjectTableModel(Source source, QObject* parent)
     : QAbstractTableModel(parent), m_source(std::move(source))
 {
-    m_rows = m_source.identities();
+    m_count = m_source.count();
 }
 
 int ObjectTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_count);
 }
 
 int ObjectTableModel::columnCount(const QModelIndex& parent) const
@@ -38,10 +38,20 @@ QVariant ObjectTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    // While a change is being told, the rows are still the old ones; the controller's are new.
+    int row = index.row();
+    if (m_telling.count > 0 && row >= m_telling.first) {
+        if (m_telling.inserted)
+            row += m_telling.count;
+        else if (row < m_telling.first + m_telling.count)
+            return {};  // a row that went
+        else
+            row -= m_telling.count;
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-        return m_source.text(index.row(), index.column());
+        return m_source.text(row, index.column());
     if (role == Qt::ForegroundRole && m_source.color) {
-        const QColor color = m_source.color(index.row(), index.column());
+        const QColor color = m_source.color(row, index.column());
         return color.isValid() ? QVariant(color) : QVariant();
     }
     return {};
@@ -73,60 +83,53 @@ bool ObjectTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
-void ObjectTableModel::sync()
+void ObjectTableModel::apply(const RowChange& change)
 {
-    const std::vector<const void*> next = m_source.identities();
-    if (next == m_rows) {
-        refreshValues();
-        return;
-    }
-    const std::unordered_set<const void*> kept(next.begin(), next.end());
-    // Rows that went, from the bottom, a run at a time.
-    for (int end = static_cast<int>(m_rows.size()) - 1; end >= 0;) {
-        if (kept.count(m_rows[static_cast<std::size_t>(end)])) {
-            --end;
-            continue;
+    const std::size_t count = m_source.count();
+    const IndexSet& rows = change.rows;
+    // A change that does not lead to the controller's row count was already shown, or is not
+    // what happened: the rows start afresh rather than show something wrong.
+    const bool fits = change.kind == RowChange::Kind::Inserted
+                          ? m_count + rows.size() == count && (rows.empty() || rows.back() < count)
+                          : m_count == count + rows.size() && (rows.empty() || rows.back() < m_count);
+    // The controller's rows are already the new ones: the rows of one run can be read as they
+    // were while it is told, those of several runs in between would show wrong texts, so such
+    // a change starts afresh.
+    std::size_t runs = rows.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        runs += rows[i] != rows[i - 1] + 1;
+    if (change.kind == RowChange::Kind::Reset || !fits || runs > 1) {
+        if (change.kind != RowChange::Kind::Reset && m_count == count) {
+            refreshValues();
+            return;
         }
-        int begin = end;
-        while (begin > 0 && !kept.count(m_rows[static_cast<std::size_t>(begin - 1)]))
-            --begin;
-        beginRemoveRows({}, begin, end);
-        m_rows.erase(m_rows.begin() + begin, m_rows.begin() + end + 1);
-        endRemoveRows();
-        end = begin - 1;
-    }
-    // What is left must come in the new order; a reordering starts afresh.
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < next.size() && k < m_rows.size(); ++j)
-        if (next[j] == m_rows[k])
-            ++k;
-    if (k != m_rows.size()) {
         beginResetModel();
-        m_rows = next;
+        m_count = count;
         endResetModel();
         return;
     }
-    // Rows that came, a run at a time.
-    for (std::size_t j = 0; j < next.size();) {
-        if (j < m_rows.size() && m_rows[j] == next[j]) {
-            ++j;
-            continue;
-        }
-        std::size_t runEnd = j;
-        while (runEnd < next.size() && (j >= m_rows.size() || next[runEnd] != m_rows[j]))
-            ++runEnd;
-        beginInsertRows({}, static_cast<int>(j), static_cast<int>(runEnd) - 1);
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(j), next.begin() + static_cast<std::ptrdiff_t>(j),
-                      next.begin() + static_cast<std::ptrdiff_t>(runEnd));
+    if (rows.empty())
+        return;
+    const int first = static_cast<int>(rows.front());
+    const int last = static_cast<int>(rows.back());
+    m_telling = {change.kind == RowChange::Kind::Inserted, first, static_cast<int>(rows.size())};
+    if (m_telling.inserted) {
+        beginInsertRows({}, first, last);
+        m_telling = {};
+        m_count += rows.size();
         endInsertRows();
-        j = runEnd;
+    } else {
+        beginRemoveRows({}, first, last);
+        m_telling = {};
+        m_count -= rows.size();
+        endRemoveRows();
     }
     refreshValues();
 }
 
 void ObjectTableModel::refreshValues()
 {
-    if (m_rows.empty() || columnCount() == 0)
+    if (m_count == 0 || columnCount() == 0)
         return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QtText.h"
+#include "RowChange.h"
 #include "util/IndexSet.h"
 #include "util/RichText.h"
 
@@ -21,16 +22,18 @@ class QToolButton;
 namespace vantor {
 
 // A table of the inspector as a Qt item model. The rows are the controller's; the model keeps
-// its own list of their identities and brings it in step when told (sync): rows that went are
-// removed and rows that came are inserted, a run at a time, so an insertion is a row insertion
-// and never a reset (only a reordering resets).
+// the row count it has shown and applies the controller's row changes as they come: rows that
+// went are removed and rows that came are inserted, so an insertion is a row insertion and never
+// a reset. The texts are read from the controller, which has them as they are after the change;
+// a change of several separate runs of rows therefore resets, as does one the controller calls
+// a reset.
 class ObjectTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Source {
         QStringList headers;
-        // One identity per row, in row order (the row's object).
-        std::function<std::vector<const void*>()> identities;
+        // The controller's row count.
+        std::function<std::size_t()> count;
         std::function<QString(int row, int column)> text;
         // A cell's own text colour; unset or invalid: the view's.
         std::function<QColor(int row, int column)> color;
@@ -48,13 +51,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    void sync();
+    void apply(const RowChange& change);
     // The texts of every row may have changed.
     void refreshValues();
 
 private:
     Source m_source;
-    std::vector<const void*> m_rows;
+    std::size_t m_count = 0;
+    // The run of rows being told (between begin and end of an insertion or removal).
+    struct Telling {
+        bool inserted = false;
+        int first = 0;
+        int count = 0;
+    } m_telling;
 };
 
 // The tables of the inspector look and behave alike: whole rows selected, compact rows, a

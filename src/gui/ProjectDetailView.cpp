@@ -61,12 +61,7 @@ QTableView* ProjectDetailView::addTable(ProjectTable t, const QString& objectNam
     ObjectTableModel::Source source;
     for (const auto& title : ProjectDetailViewController::columnTitles(t))
         source.headers << qs(title);
-    source.identities = [this, t] {
-        std::vector<const void*> ids;
-        for (const auto& row : m_controller.rows(t))
-            ids.push_back(row.get());
-        return ids;
-    };
+    source.count = [this, t] { return m_controller.rowCount(t); };
     source.text = [this, t](int row, int column) {
         const auto rows = m_controller.rows(t);
         if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
@@ -206,7 +201,7 @@ void ProjectDetailView::onChange(const ProjectDetailChange& change)
         case ProjectDetailChange::Kind::Project:
             for (ProjectTable t :
                  {ProjectTable::GetParams, ProjectTable::PostDatas, ProjectTable::Apis, ProjectTable::Beans}) {
-                m_models[index(t)]->sync();
+                m_models[index(t)]->apply(RowChange::reset());
                 selectRows(m_tables[index(t)], m_controller.selectedRows(t));
             }
             showFields();
@@ -215,7 +210,7 @@ void ProjectDetailView::onChange(const ProjectDetailChange& change)
             setEnabled(m_controller.project() != nullptr);
             break;
         case ProjectDetailChange::Kind::Rows:
-            m_models[index(change.table)]->sync();
+            m_models[index(change.table)]->apply(change.rows);
             selectRows(m_tables[index(change.table)], m_controller.selectedRows(change.table));
             break;
         case ProjectDetailChange::Kind::Values:

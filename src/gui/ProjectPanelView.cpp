@@ -130,9 +130,17 @@ void ProjectPanelView::onChange(const NavigatorChange& change)
     switch (change.kind) {
         case NavigatorChange::Kind::Reset:
             m_model->resetRows();
+            restoreExpansion({});
+            showSelection();
             break;
-        case NavigatorChange::Kind::Children:
-            m_model->sync(change.item);
+        case NavigatorChange::Kind::Inserted:
+            m_model->insertRows(change.item, change.rows);
+            for (std::size_t row : change.rows)
+                restoreExpansion(m_model->index(static_cast<int>(row), 0,
+                                                change.item ? m_model->indexOf(change.item) : QModelIndex()));
+            break;
+        case NavigatorChange::Kind::Removed:
+            m_model->removeRows(change.item, change.rows);
             break;
         case NavigatorChange::Kind::Item:
             m_model->itemChanged(change.item);
@@ -171,6 +179,18 @@ void ProjectPanelView::onChange(const NavigatorChange& change)
             updateButtons();
             break;
     }
+}
+
+void ProjectPanelView::restoreExpansion(const QModelIndex& index)
+{
+    // New rows come collapsed; those the navigator has open are opened again, with their rows.
+    if (index.isValid()) {
+        if (!m_controller.isExpanded(m_model->itemAt(index)))
+            return;
+        m_tree->expand(index);
+    }
+    for (int row = 0, rows = m_model->rowCount(index); row < rows; ++row)
+        restoreExpansion(m_model->index(row, 0, index));
 }
 
 void ProjectPanelView::showSelection()

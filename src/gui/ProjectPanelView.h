@@ -32,6 +32,7 @@ public:
 private:
     void onChange(const NavigatorChange& change);
     void showSelection();
+    void restoreExpansion(const QModelIndex& index);
     void selectionChangedByUser();
     void updateButtons();
 

@@ -1,16 +1,10 @@
 #include "ProjectTreeModel.h"
 
-#include <unordered_set>
-
 #include "Icons.h"
 #include "QtText.h"
 #include "model/QEProject.h"
 
 namespace vantor {
-
-namespace {
-
-}  // namespace
 
 QString ProjectTreeModel::iconName(NavigatorKind kind)
 {
@@ -95,92 +89,70 @@ void ProjectTreeModel::resetRows()
     endResetModel();
 }
 
-void ProjectTreeModel::sync(const NavigatorItem& item)
+ProjectTreeModel::Node* ProjectTreeModel::nodeOf(const NavigatorItem& item)
 {
-    Node* node = &m_root;
-    if (item) {
-        auto it = m_nodes.find(item.get());
-        // A row the tree does not show yet: its parent's rows bring it in.
-        if (it == m_nodes.end()) {
-            syncNode(m_root);
-            return;
-        }
-        node = it->second;
-    }
-    syncNode(*node);
+    if (!item)
+        return &m_root;
+    auto it = m_nodes.find(item.get());
+    return it == m_nodes.end() ? nullptr : it->second;
 }
 
-void ProjectTreeModel::syncNode(Node& node)
+void ProjectTreeModel::insertRows(const NavigatorItem& parent, const IndexSet& rows)
 {
-    const std::vector<NavigatorItem> next = childrenOf(node);
-    const QModelIndex parentIndex = indexOfNode(&node);
-    std::unordered_set<const QEObject*> wanted;
-    for (const auto& item : next)
-        wanted.insert(item.get());
-
-    // Rows that went, in runs from the end so the earlier positions stay valid.
-    for (std::size_t end = node.children.size(); end > 0;) {
-        if (wanted.count(node.children[end - 1]->object.get())) {
-            --end;
-            continue;
-        }
-        std::size_t begin = end - 1;
-        while (begin > 0 && !wanted.count(node.children[begin - 1]->object.get()))
-            --begin;
-        beginRemoveRows(parentIndex, static_cast<int>(begin), static_cast<int>(end - 1));
-        for (std::size_t i = begin; i < end; ++i)
-            forget(*node.children[i]);
-        node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(begin),
-                            node.children.begin() + static_cast<std::ptrdiff_t>(end));
-        renumber(node, begin);
-        endRemoveRows();
-        end = begin;
+    Node* node = nodeOf(parent);
+    // Rows below a row the tree does not show come with that row.
+    if (!node || rows.empty())
+        return;
+    const std::vector<NavigatorItem> items = childrenOf(*node);
+    if (items.size() != node->children.size() + rows.size() || rows.back() >= items.size()) {
+        resetRows();  // told something the navigator does not say: start afresh rather than show it wrong
+        return;
     }
-
-    // What is left keeps its order in the navigator (rows are only ever inserted or removed);
-    // should it not, the rows are taken out and put back rather than shown wrong.
-    {
-        std::size_t j = 0;
-        bool inOrder = true;
-        for (const auto& item : next) {
-            if (j < node.children.size() && node.children[j]->object == item)
-                ++j;
+    const QModelIndex parentIndex = indexOfNode(node);
+    // Runs of adjacent rows, from the top: each run's rows are numbered as they are after it.
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            ++j;
+        const std::size_t first = rows[i];
+        beginInsertRows(parentIndex, static_cast<int>(first), static_cast<int>(rows[j - 1]));
+        for (std::size_t r = first; r <= rows[j - 1]; ++r) {
+            const bool header = node == &m_root && !items[r];
+            node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(r),
+                                  makeNode(items[r], header, node));
         }
-        inOrder = j == node.children.size();
-        if (!inOrder) {
-            beginRemoveRows(parentIndex, 0, static_cast<int>(node.children.size()) - 1);
-            for (auto& child : node.children)
-                forget(*child);
-            node.children.clear();
-            endRemoveRows();
-        }
-    }
-
-    // Rows that came, in runs.
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < next.size();) {
-        if (pos < node.children.size() && node.children[pos]->object == next[i]) {
-            ++pos;
-            ++i;
-            continue;
-        }
-        std::size_t runEnd = i;
-        while (runEnd < next.size() && !(pos < node.children.size() && node.children[pos]->object == next[runEnd]))
-            ++runEnd;
-        beginInsertRows(parentIndex, static_cast<int>(pos), static_cast<int>(pos + (runEnd - i)) - 1);
-        for (std::size_t k = i; k < runEnd; ++k) {
-            const bool header = &node == &m_root && !next[k];
-            node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(pos + (k - i)),
-                                 makeNode(next[k], header, &node));
-        }
-        renumber(node, pos);
+        renumber(*node, first);
         endInsertRows();
-        pos += runEnd - i;
-        i = runEnd;
+        i = j;
     }
+}
 
-    for (auto& child : node.children)
-        syncNode(*child);
+void ProjectTreeModel::removeRows(const NavigatorItem& parent, const IndexSet& rows)
+{
+    Node* node = nodeOf(parent);
+    if (!node || rows.empty())
+        return;
+    if (rows.back() >= node->children.size()) {
+        resetRows();
+        return;
+    }
+    const QModelIndex parentIndex = indexOfNode(node);
+    // Runs of adjacent rows, from the bottom, so the rows above keep their numbers.
+    for (std::size_t j = rows.size(); j > 0;) {
+        std::size_t i = j - 1;
+        while (i > 0 && rows[i - 1] + 1 == rows[i])
+            --i;
+        const std::size_t first = rows[i];
+        const std::size_t last = rows[j - 1];
+        beginRemoveRows(parentIndex, static_cast<int>(first), static_cast<int>(last));
+        for (std::size_t r = first; r <= last; ++r)
+            forget(*node->children[r]);
+        node->children.erase(node->children.begin() + static_cast<std::ptrdiff_t>(first),
+                             node->children.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        renumber(*node, first);
+        endRemoveRows();
+        j = i;
+    }
 }
 
 ProjectTreeModel::Node* ProjectTreeModel::nodeAt(const QModelIndex& index) const

@@ -10,11 +10,11 @@
 namespace vantor {
 
 // The navigator's tree as a Qt item model. The core announces its changes after they happened,
-// while Qt needs to be told before; so the model keeps its own copy of the rows it has shown and
-// brings it in step with the navigator's tree when told which part changed: rows that went are
-// removed and rows that came are inserted, each run with its own begin/end pair, so a single
+// while Qt needs to be told before; so the model keeps a node per row it has shown (what Qt's
+// indexes point at) and applies the navigator's row changes to them as they come: the rows that
+// came or went below a row, each run of adjacent rows with its own begin/end pair, so a single
 // insertion or removal is one row insertion or removal, never a reset. rowCount, index and
-// parent read the copy in constant time.
+// parent read the nodes in constant time.
 class ProjectTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -45,8 +45,10 @@ public:
     QModelIndex indexOf(const NavigatorItem& item) const;
     QModelIndex headerIndex() const;
 
-    // Brings the rows below `item` (null: every row) in step with the navigator.
-    void sync(const NavigatorItem& item);
+    // Rows below `parent` (null: the top level) came (numbered as they are now) or went
+    // (numbered as they were).
+    void insertRows(const NavigatorItem& parent, const IndexSet& rows);
+    void removeRows(const NavigatorItem& parent, const IndexSet& rows);
     // A new workspace: every row is new.
     void resetRows();
     // Tells the views that a row shows something new.
@@ -67,7 +69,7 @@ private:
     std::vector<NavigatorItem> childrenOf(const Node& node) const;
     std::unique_ptr<Node> makeNode(const NavigatorItem& item, bool header, Node* parent);
     void buildChildren(Node& node);
-    void syncNode(Node& node);
+    Node* nodeOf(const NavigatorItem& item);
     void forget(Node& node);
     static void renumber(Node& node, std::size_t from);
     void emitDataChanged(const Node& node);

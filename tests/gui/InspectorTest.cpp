@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -292,4 +293,102 @@ TEST(Inspector, PastingAJsonObjectIntoTheBeanViewMakesProperties)
     EXPECT_EQ(common->model()->rowCount(), 3);
     EXPECT_EQ(common->model()->index(1, 2).data().toString(), "mac");
     EXPECT_EQ(common->model()->index(2, 1).data().toString(), "locale");
+}
+
+// Each change of a list reaches its table as the rows that came or went, one signal, never a
+// reset (unless the rows are apart); a change of a list the table does not show reaches it not
+// at all.
+TEST(Inspector, TablesFollowTheirListsRowByRow)
+{
+    Gui g;
+    auto& undo = AppContext::current().undoManager();
+    struct Spy {
+        QSignalSpy inserted, removed, reset;
+        explicit Spy(QAbstractItemModel* m)
+            : inserted(m, &QAbstractItemModel::rowsInserted),
+              removed(m, &QAbstractItemModel::rowsRemoved),
+              reset(m, &QAbstractItemModel::modelReset)
+        {
+        }
+        // Inserted and removed runs as "+row", "-first-last".
+        std::vector<std::string> take()
+        {
+            std::vector<std::string> out;
+            for (const auto& args : inserted)
+                out.push_back("+" + std::to_string(args.at(1).toInt()) + "-" + std::to_string(args.at(2).toInt()));
+            for (const auto& args : removed)
+                out.push_back("-" + std::to_string(args.at(1).toInt()) + "-" + std::to_string(args.at(2).toInt()));
+            EXPECT_EQ(reset.count(), 0);
+            inserted.clear();
+            removed.clear();
+            reset.clear();
+            return out;
+        }
+    };
+    using Runs = std::vector<std::string>;
+
+    auto users = g.named(g.project()->apis()->allChildren(), "users");
+    g.clickRow(users);
+    ApiDetailView* apiView = g.window->apiDetailView();
+    ASSERT_NE(apiView, nullptr);
+    for (ApiTable t : {ApiTable::GetParams, ApiTable::PostDatas, ApiTable::Results, ApiTable::ParamGroups})
+        g.watch(apiView->model(t));
+    Spy gets(apiView->model(ApiTable::GetParams));
+    auto group = users->selectedParamGroup();
+    const std::size_t before = group->getParams().size();
+    ASSERT_GE(before, 2u);
+
+    auto first = group->defaultGetParam();
+    first->setRowIndex(1);
+    auto second = group->defaultGetParam();
+    second->setRowIndex(1);
+    group->insertParams({first, second}, false);
+    undo.endEventGroup();
+    EXPECT_EQ(gets.take(), (Runs{"+1-2"}));
+    group->removeParams({group->getParams()[0], group->getParams()[1]}, false);
+    undo.endEventGroup();
+    EXPECT_EQ(gets.take(), (Runs{"-0-1"}));
+    undo.undo();
+    EXPECT_EQ(gets.take(), (Runs{"+0-1"}));
+    EXPECT_EQ(apiView->model(ApiTable::GetParams)->rowCount(), static_cast<int>(before) + 2);
+    // Rows apart from each other go in one reset: the table's texts are already the new ones.
+    group->removeParams({group->getParams()[0], group->getParams()[2]}, false);
+    undo.endEventGroup();
+    EXPECT_EQ(gets.reset.count(), 1);
+    gets.reset.clear();
+    EXPECT_EQ(gets.take(), Runs{});
+    // A group that is not shown changes no row.
+    auto other = users->defaultParamGroup(false);
+    users->insertParamGroups({other});
+    undo.endEventGroup();
+    gets.reset.clear();
+    gets.take();
+    auto hidden = users->selectedParamGroup() == other ? group : other;
+    hidden->insertParams({hidden->defaultGetParam()}, false);
+    EXPECT_EQ(gets.take(), Runs{});
+
+    // The project's Apis, seen from the project view, and a Bean's properties.
+    g.clickRow(g.project());
+    ProjectDetailView* projectView = g.window->projectDetailView();
+    ASSERT_NE(projectView, nullptr);
+    g.watch(projectView->model(ProjectTable::Beans));
+    Spy beans(projectView->model(ProjectTable::Beans));
+    auto newBean = g.project()->beans()->defaultBean();
+    newBean->setRowIndex(0);
+    g.project()->insertBeans({newBean});
+    EXPECT_EQ(beans.take(), (Runs{"+0-0"}));
+    g.project()->removeBeans({newBean});
+    EXPECT_EQ(beans.take(), (Runs{"-0-0"}));
+
+    auto bean = g.project()->beans()->allChildren().at(0);
+    g.clickRow(bean);
+    BeanDetailView* beanView = g.window->beanDetailView();
+    ASSERT_NE(beanView, nullptr);
+    g.watch(beanView->model(BeanTable::Properties));
+    Spy properties(beanView->model(BeanTable::Properties));
+    auto property = bean->defaultProperty();
+    property->setRowIndex(static_cast<std::int64_t>(bean->properties().size()));
+    bean->insertProperties({property});
+    EXPECT_EQ(properties.take(), (Runs{"+" + std::to_string(bean->properties().size() - 1) + "-" +
+                                       std::to_string(bean->properties().size() - 1)}));
 }

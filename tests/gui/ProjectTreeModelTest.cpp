@@ -150,6 +150,33 @@ TEST(ProjectTreeModel, FollowsEveryCommandRowByRow)
     EXPECT_FALSE(model.indexOf(list.projects()[2]).isValid());
     EXPECT_TRUE(model.indexOf(shop->apis()->allChildren()[0]).isValid());
     EXPECT_FALSE(model.indexOf(shop->apis()->allChildren()[1]).isValid());
+    // Changes under the filter: only rows that pass it come or go, numbered among those shown.
+    auto newApi = [](const std::string& name) {
+        auto a = std::make_shared<QEApi>();
+        a->setName(name);
+        return a;
+    };
+    step(
+        "a matching Api comes under the filter", [&] { shop->insertApis({newApi("UserAgain")}); }, 1, 0);
+    step(
+        "an Api that does not match comes: no row", [&] { shop->insertApis({newApi("Orders2")}); }, 0, 0);
+    auto hidden = list.projects()[2];
+    step(
+        "a hidden project comes into view with a matching Api", [&] { hidden->insertApis({newApi("UserThing")}); }, 1,
+        0);
+    EXPECT_TRUE(model.indexOf(hidden).isValid());
+    step(
+        "and goes again when it is undone", [&] { undo.undo(); }, 0, 1);
+    EXPECT_FALSE(model.indexOf(hidden).isValid());
+    step(
+        "a matching Api goes among rows that are not shown",
+        [&] {
+            auto& apis = shop->apis()->allChildren();
+            shop->removeApis({apis[0], apis[1], apis.back()});
+        },
+        0, 1);
+    step(
+        "and comes back", [&] { undo.undo(); }, 1, 0);
     step(
         "clear the filter", [&] { view.searchField()->clear(); }, -1, 0);
     step(
@@ -167,7 +194,7 @@ TEST(ProjectTreeModel, FollowsEveryCommandRowByRow)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex(), model.indexOf(api));
     EXPECT_EQ(model.indexOf(api).data(ProjectTreeModel::StatusRole).toString(), "icon_fail");
-    EXPECT_EQ(model.indexOf(shop->apis()).data(ProjectTreeModel::BadgeRole).toString(), "3");
+    EXPECT_EQ(model.indexOf(shop->apis()).data(ProjectTreeModel::BadgeRole).toString(), "5");
 
     // A new workspace is the one reset.
     list.reloadProjects({project("Other", {})});

@@ -305,14 +305,15 @@ std::shared_ptr<QEApiHeader> QEApi::defaultHeader() const
     return header;
 }
 
-void QEApi::insertApiHeaders(const HeaderList& headers)
+IndexSet QEApi::insertApiHeaders(const HeaderList& headers)
 {
-    collection::insertChildren<QEApiHeader>(m_apiHeaders, headers, {}, {}, context().undoManager(), this, {}, {});
+    return collection::insertChildren<QEApiHeader>(m_apiHeaders, headers, {}, {}, context().undoManager(), this, {},
+                                                   {});
 }
 
-void QEApi::removeApiHeaders(const HeaderList& headers)
+IndexSet QEApi::removeApiHeaders(const HeaderList& headers)
 {
-    collection::removeChildren<QEApiHeader>(m_apiHeaders, headers, context().undoManager(), this, {}, {});
+    return collection::removeChildren<QEApiHeader>(m_apiHeaders, headers, context().undoManager(), this, {}, {});
 }
 
 std::string QEApi::newResultValueByValue(const std::string& value, std::string_view key) const

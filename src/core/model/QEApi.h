@@ -94,8 +94,9 @@ public:
     // Headers: positions as any insertion, but no names, no undo, no notification (the header
     // editor keeps its own history).
     std::shared_ptr<QEApiHeader> defaultHeader() const;
-    void insertApiHeaders(const HeaderList& headers);
-    void removeApiHeaders(const HeaderList& headers);
+    // Both give the positions of the headers that came or went.
+    IndexSet insertApiHeaders(const HeaderList& headers);
+    IndexSet removeApiHeaders(const HeaderList& headers);
 
     // Results.
     std::shared_ptr<QEApiResult> defaultApiResult();

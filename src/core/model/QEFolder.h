@@ -45,6 +45,12 @@ public:
         std::lock_guard lock(m_lock);
         refilterLocked();
     }
+    // Whether a child with this name passes the keyword filter.
+    bool passesFilter(const Child& child) const
+    {
+        std::lock_guard lock(m_lock);
+        return passesLocked(child);
+    }
 
     // Common keys plus "children": the dictionary form of every child in order.
     JsonValue toDict() const override
@@ -65,14 +71,13 @@ private:
     void refilterLocked()
     {
         m_children.clear();
-        for (const auto& c : m_allChildren) {
-            if (m_filterKeyword.empty()) {
+        for (const auto& c : m_allChildren)
+            if (passesLocked(*c))
                 m_children.push_back(c);
-                continue;
-            }
-            if (containsFolded(c->name(), m_foldedKeyword))
-                m_children.push_back(c);
-        }
+    }
+    bool passesLocked(const Child& child) const
+    {
+        return m_filterKeyword.empty() || containsFolded(child.name(), m_foldedKeyword);
     }
 
     ChildList m_allChildren;

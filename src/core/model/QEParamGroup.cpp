@@ -82,6 +82,8 @@ void QEParamGroup::insertParams(const ParamList& params, bool isPost)
             n.operation = ChangeOperation::Insert;
             n.indexSet = indexes;
             n.params = params;
+            n.group = this;
+            n.isPost = isPost;
             context().notifications().post(n);
         });
 }
@@ -99,6 +101,8 @@ void QEParamGroup::removeParams(const ParamList& params, bool isPost)
             n.operation = ChangeOperation::Remove;
             n.indexSet = indexes;
             n.params = params;
+            n.group = this;
+            n.isPost = isPost;
             context().notifications().post(n);
         });
 }

@@ -257,7 +257,7 @@ void QEProject::insertParams(const ParamList& params, bool isPost)
         [me, params, isPost] { me->removeParams(params, isPost); },
         [&](const IndexSet& indexes) {
             context().notifications().post(
-                ProjectParamsChangedNotification{me, params, ChangeOperation::Insert, indexes});
+                ProjectParamsChangedNotification{me, params, ChangeOperation::Insert, indexes, "param", isPost});
         });
 }
 
@@ -269,7 +269,7 @@ void QEProject::removeParams(const ParamList& params, bool isPost)
         [me, isPost](const ParamList& removed) { return [me, removed, isPost] { me->insertParams(removed, isPost); }; },
         [&](const IndexSet& indexes) {
             context().notifications().post(
-                ProjectParamsChangedNotification{me, params, ChangeOperation::Remove, indexes});
+                ProjectParamsChangedNotification{me, params, ChangeOperation::Remove, indexes, "param", isPost});
         });
 }
 

@@ -57,16 +57,6 @@ struct ProjectRootChangedNotification {
     IndexSet indexSet;
 };
 
-struct ProjectPanelChangedNotification {
-    static constexpr std::string_view name = "QENOTIFICATION_PROJECTPANEL_CHANGED";
-    std::optional<std::vector<std::shared_ptr<QEObject>>> selection;  // none when nothing is selected
-};
-
-struct ApiSelectionChangedNotification {
-    static constexpr std::string_view name = "QENOTIFICATION_APISELECTION_CHANGED";
-    std::shared_ptr<QEApi> api;
-};
-
 struct ProjectApisChangedNotification {
     static constexpr std::string_view name = "QENOTIFICATION_PROJECT_APIS_CHANGED";
     std::shared_ptr<QEProject> project;
@@ -104,6 +94,7 @@ struct ProjectParamsChangedNotification {
     ChangeOperation operation = ChangeOperation::Insert;
     IndexSet indexSet;
     std::string type = "param";
+    bool isPost = false;  // the common POST data, else the common GET parameters
 };
 
 // The children of an Api changed: "type" tells which list ("paramGroup", "result", "param");
@@ -117,6 +108,9 @@ struct ApiChildrenChangedNotification {
     std::vector<std::shared_ptr<QEParamGroup>> paramGroups;
     std::vector<std::shared_ptr<QEApiResult>> results;
     std::vector<std::shared_ptr<QEParam>> params;
+    // "param": the group whose list changed, and which of its lists.
+    const QEParamGroup* group = nullptr;
+    bool isPost = false;
 };
 
 struct ApiStatusChangedNotification {
