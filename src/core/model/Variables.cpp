@@ -53,8 +53,8 @@ SubstitutionResult substitute(std::string_view text, const VariableScope& scope,
             // The rest of the line is enough to find it again.
             std::string_view rest = text.substr(start);
             rest = rest.substr(0, rest.find_first_of("\r\n"));
-            result.problems.push_back({VariableProblem::Kind::Unterminated, {}, start,
-                                       format("'%@' has no closing '}'", shown(rest))});
+            result.problems.push_back(
+                {VariableProblem::Kind::Unterminated, {}, start, format("'%@' has no closing '}'", shown(rest))});
             out.append(text.substr(start));
             break;
         }

@@ -61,7 +61,7 @@ bool KeyringSecretStore::isReachable(std::string* reason)
     return true;
 }
 
-std::optional<std::string> KeyringSecretStore::doGet(const SecretKey& key, std::string& error)
+std::optional<std::string> KeyringSecretStore::doGet(const SecretKey& key, std::string& error) const
 {
     GError* failure = nullptr;
     ValueRef found{secret_password_lookup_binary_sync(schema(), nullptr, &failure, "workspace", key.workspace.c_str(),
@@ -84,10 +84,10 @@ bool KeyringSecretStore::doPut(const SecretKey& key, std::string_view value, std
     ValueRef secret{secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain")};
     const std::string label = "Vantor: " + key.name + " (" + key.project + " / " + key.environment + ")";
     GError* failure = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(
-        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.value, nullptr, &failure, "workspace",
-        key.workspace.c_str(), "project", key.project.c_str(), "environment", key.environment.c_str(), "name",
-        key.name.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.value, nullptr,
+                                          &failure, "workspace", key.workspace.c_str(), "project", key.project.c_str(),
+                                          "environment", key.environment.c_str(), "name", key.name.c_str(), nullptr);
     if (!stored || failure) {
         error = takeError(failure, "the keyring did not store the secret");
         vlog(LogLevel::Warning, "keyring: storing " + key.name + " failed: " + error);

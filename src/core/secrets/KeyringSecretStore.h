@@ -22,7 +22,7 @@ public:
     static bool isReachable(std::string* reason = nullptr);
 
 protected:
-    std::optional<std::string> doGet(const SecretKey& key, std::string& error) override;
+    std::optional<std::string> doGet(const SecretKey& key, std::string& error) const override;
     bool doPut(const SecretKey& key, std::string_view value, std::string& error) override;
     bool doErase(const SecretKey& key, std::string& error) override;
 };

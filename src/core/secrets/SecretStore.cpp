@@ -2,7 +2,7 @@
 
 namespace vantor {
 
-std::optional<std::string> SecretStore::get(const SecretKey& key, std::string* error)
+std::optional<std::string> SecretStore::get(const SecretKey& key, std::string* error) const
 {
     std::string reason;
     auto value = doGet(key, reason);
@@ -35,7 +35,7 @@ std::size_t MemorySecretStore::size() const
     return m_values.size();
 }
 
-std::optional<std::string> MemorySecretStore::doGet(const SecretKey& key, std::string&)
+std::optional<std::string> MemorySecretStore::doGet(const SecretKey& key, std::string&) const
 {
     std::lock_guard lock(m_mutex);
     auto it = m_values.find(key);

@@ -37,14 +37,14 @@ public:
 
     // The value under the key; nothing when there is none or the store failed (then `error`
     // says why and is left empty for a key that simply has no value).
-    std::optional<std::string> get(const SecretKey& key, std::string* error = nullptr);
+    std::optional<std::string> get(const SecretKey& key, std::string* error = nullptr) const;
     // Stores the value under the key, replacing any value there.
     bool put(const SecretKey& key, std::string_view value, std::string* error = nullptr);
     // Removes the value under the key; true also when there was none.
     bool erase(const SecretKey& key, std::string* error = nullptr);
 
 protected:
-    virtual std::optional<std::string> doGet(const SecretKey& key, std::string& error) = 0;
+    virtual std::optional<std::string> doGet(const SecretKey& key, std::string& error) const = 0;
     virtual bool doPut(const SecretKey& key, std::string_view value, std::string& error) = 0;
     virtual bool doErase(const SecretKey& key, std::string& error) = 0;
 };
@@ -57,7 +57,7 @@ public:
     std::size_t size() const;
 
 protected:
-    std::optional<std::string> doGet(const SecretKey& key, std::string& error) override;
+    std::optional<std::string> doGet(const SecretKey& key, std::string& error) const override;
     bool doPut(const SecretKey& key, std::string_view value, std::string& error) override;
     bool doErase(const SecretKey& key, std::string& error) override;
 

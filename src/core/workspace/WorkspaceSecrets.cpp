@@ -52,9 +52,10 @@ std::vector<std::string> WorkspaceSecrets::load(const JsonValue& workspaceDictio
     std::map<SecretKey, std::string> stored;
     forEachSecret(projects, [&](const QEProject& project, const QEEnvironment& environment, QEVariable& variable) {
         if (!id) {
-            problems.push_back(format("The value of the secret '%@' of environment '%@' in project '%@' was not "
-                                      "found: the workspace has no id to find it by",
-                                      variable.name(), environment.name(), project.name()));
+            problems.push_back(
+                format("The value of the secret '%@' of environment '%@' in project '%@' was not "
+                       "found: the workspace has no id to find it by",
+                       variable.name(), environment.name(), project.name()));
             return;
         }
         SecretKey key{*id, project.name(), environment.name(), variable.name()};
@@ -100,10 +101,11 @@ std::vector<std::string> WorkspaceSecrets::save(const ProjectList& projects, con
         return problems;
 
     std::map<SecretKey, std::string> current;
-    forEachSecret(projects, [&](const QEProject& project, const QEEnvironment& environment, const QEVariable& variable) {
-        // The first variable of a name is the one that counts (as for ${NAME}).
-        current.try_emplace(keyFor(project, environment, variable), variable.value());
-    });
+    forEachSecret(projects,
+                  [&](const QEProject& project, const QEEnvironment& environment, const QEVariable& variable) {
+                      // The first variable of a name is the one that counts (as for ${NAME}).
+                      current.try_emplace(keyFor(project, environment, variable), variable.value());
+                  });
     std::map<SecretKey, std::string> stored;
     for (auto& [key, value] : current) {
         auto known = m_stored.find(key);

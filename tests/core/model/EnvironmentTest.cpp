@@ -185,7 +185,7 @@ TEST(Environment, SelectionFollowsRemovalAndItsUndo)
 
     EXPECT_EQ(project->selectedEnvironment(), nullptr);
     project->selectEnvironment(prod);
-    project->selectEnvironment(prod);                 // no change, no notification
+    project->selectEnvironment(prod);                  // no change, no notification
     project->selectEnvironment(environment("other"));  // not the project's: none
     EXPECT_EQ(project->selectedEnvironment(), nullptr);
     project->selectEnvironment(dev);
@@ -209,13 +209,13 @@ TEST(Environment, DictionaryFormKeepsSecretValuesOut)
     auto project = std::make_shared<QEProject>();
     project->setName("Shop");
     project->setBaseUrl("https://shop.example.com");
-    auto dev = environment("dev", {QEVariable::make("HOST", "dev.example.com"),
-                                   QEVariable::make("TOKEN", "s3cr3t-value", true)});
+    auto dev = environment(
+        "dev", {QEVariable::make("HOST", "dev.example.com"), QEVariable::make("TOKEN", "s3cr3t-value", true)});
     project->insertEnvironments({environment("production"), dev});
     project->selectEnvironment(dev);
 
     const JsonValue dict = project->toDict();
-    const std::string text = toJsonText(dict);
+    const std::string text = toJsonText(dict).value();
     EXPECT_EQ(text.find("s3cr3t-value"), std::string::npos);
     EXPECT_EQ(dict.find("selectedEnvironment")->stringView(), "dev");
     const JsonValue& token = dict.find("environments")->elements()[1].find("variables")->elements()[1];

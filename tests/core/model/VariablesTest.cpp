@@ -18,10 +18,10 @@ struct Fixture {
         project->setName("Shop");
         project->setBaseUrl("https://shop.example.com");
         dev->setName("dev");
-        for (auto v : {QEVariable::make("HOST", "dev.example.com"), QEVariable::make("TOKEN", "tok-123", true),
-                       QEVariable::make("SELF", "${SELF}"), QEVariable::make("OTHER", "${HOST}"),
-                       QEVariable::make("EMPTY", ""), QEVariable::make("api.v-2_x", "v2"),
-                       QEVariable::make("DOLLAR", "${")})
+        for (auto v :
+             {QEVariable::make("HOST", "dev.example.com"), QEVariable::make("TOKEN", "tok-123", true),
+              QEVariable::make("SELF", "${SELF}"), QEVariable::make("OTHER", "${HOST}"), QEVariable::make("EMPTY", ""),
+              QEVariable::make("api.v-2_x", "v2"), QEVariable::make("DOLLAR", "${")})
             dev->appendVariable(v);
         project->appendEnvironment(dev);
         project->selectEnvironment(dev);
@@ -44,10 +44,10 @@ TEST(Variables, SubstitutionTable)
         {"https://${HOST}/v1", "https://dev.example.com/v1", ""},  // the environment before the caller's values
         {"${CLI}", "from-cli", ""},
         {"${PROJECT_BASEURL}/users", "https://shop.example.com/users", ""},
-        {"${HOST}${HOST}", "dev.example.com" "dev.example.com", ""},
+        {"${HOST}${HOST}", "dev.example.comdev.example.com", ""},
         {"${api.v-2_x}", "v2", ""},
         {"[${EMPTY}]", "[]", ""},
-        {"${SELF}", "${SELF}", ""},          // values are inserted once, never looked into
+        {"${SELF}", "${SELF}", ""},  // values are inserted once, never looked into
         {"${OTHER}", "${HOST}", ""},
         {"${DOLLAR}HOST}", "${HOST}", ""},  // the way to send a literal "${"
         {"cost: $5, $ {x} $$ $", "cost: $5, $ {x} $$ $", ""},
@@ -91,8 +91,9 @@ TEST(Variables, ProblemsNameTheirKindAndPlace)
     // A long broken reference is shown cut short, at a character boundary.
     std::string longName = "${" + std::string(37, 'a') + "\u00e9\u00e9\u00e9 }";
     auto cut = substituteVariables(longName, VariableScope::forProject(*f.project));
-    EXPECT_EQ(cut.errorText(), "'${" + std::string(37, 'a') + "\u2026' is not a variable: a name holds only letters, "
-                                                              "digits, '_', '-' and '.'");
+    EXPECT_EQ(cut.errorText(), "'${" + std::string(37, 'a') +
+                                   "\u2026' is not a variable: a name holds only letters, "
+                                   "digits, '_', '-' and '.'");
 }
 
 TEST(Variables, ScopesDecideWhatANameStandsFor)
@@ -103,11 +104,12 @@ TEST(Variables, ScopesDecideWhatANameStandsFor)
     staging->setName("staging");
     staging->appendVariable(QEVariable::make("PROJECT_BASEURL", "https://staging.example.com"));
     f.project->appendEnvironment(staging);
-    EXPECT_EQ(substituteVariables("${PROJECT_BASEURL}/x", VariableScope::forEnvironment(*f.project, staging.get())).text,
-              "https://staging.example.com/x");
+    EXPECT_EQ(
+        substituteVariables("${PROJECT_BASEURL}/x", VariableScope::forEnvironment(*f.project, staging.get())).text,
+        "https://staging.example.com/x");
     // Nor do the caller's values override the environment's.
-    EXPECT_EQ(substituteVariables("${PROJECT_BASEURL}",
-                                  VariableScope::forEnvironment(*f.project, staging.get(), {{"PROJECT_BASEURL", "cli"}}))
+    EXPECT_EQ(substituteVariables("${PROJECT_BASEURL}", VariableScope::forEnvironment(*f.project, staging.get(),
+                                                                                      {{"PROJECT_BASEURL", "cli"}}))
                   .text,
               "https://staging.example.com");
 

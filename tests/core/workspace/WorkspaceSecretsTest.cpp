@@ -3,8 +3,8 @@
 
 #include "TempDir.h"
 #include "model/QEProject.h"
-#include "runtime/AppContext.h"
 #include "model/WorkspaceProjectList.h"
+#include "runtime/AppContext.h"
 #include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceDocument.h"
 
@@ -158,9 +158,14 @@ TEST(WorkspaceSecrets, AWorkspaceWithoutSecretsIsSavedAsBefore)
     api->setName("users");
     api->setUrl("${PROJECT_BASEURL}/users");
     project->insertApis({api});
-    WorkspaceDocument doc;
-    doc.projects().reloadProjects({project});
-    ASSERT_TRUE(save(doc, dir.file("old.vantor")));
+    WorkspaceDocument made;
+    made.projects().reloadProjects({project});
+    ASSERT_TRUE(save(made, dir.file("old.vantor")));
+    // A file that has been opened and saved once is saved again byte for byte (before that, a
+    // fresh Api's unset texts are written as "" once they are read back).
+    WorkspaceDocument once;
+    ASSERT_TRUE(once.loadFile(dir.file("old.vantor")));
+    ASSERT_TRUE(save(once, dir.file("old.vantor")));
     const auto before = entries(dir.file("old.vantor"));
     ASSERT_EQ(before.size(), 1u);
     // None of the new keys: no id, no environments.
