@@ -15,7 +15,7 @@ get_filename_component(CORE "${CORE}" ABSOLUTE)
 set(_floors
   "util"
   "runtime"
-  "json"
+  "json;secrets"
   "model"
   "workspace;network;mapping"
   "export;clipboard;import")

@@ -8,12 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   # core libraries
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libsimdjson-dev rapidjson-dev
-  libplist-dev libcli11-dev libutf8proc-dev
+  libplist-dev libcli11-dev libutf8proc-dev libsecret-1-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
   xvfb xauth fonts-dejavu-core
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev openssl ca-certificates
+  # the keyring test: a private session bus with a Secret Service in it
+  dbus dbus-x11 gnome-keyring
   # export compile checks
   default-jdk-headless libhttpclient-java libhttpmime-java libhttpcore-java
   gobjc gnustep-make libgnustep-base-dev

@@ -51,6 +51,10 @@ const KindTexts& kindTexts(ObjectKind kind)
         {"Property", "This is the description of Property."},
         {"", ""},  // Field
         {"", ""},  // Mapping
+        {"Environment",
+         "An Environment holds the variables that ${NAME} stands for in an Api's texts. The project's selected "
+         "environment is used for its requests."},
+        {"Variable", "This is the description of Variable."},
     };
     return table[static_cast<std::size_t>(kind)];
 }

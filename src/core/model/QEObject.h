@@ -38,6 +38,8 @@ enum class ObjectKind : std::uint8_t {
     Property,
     Field,
     Mapping,
+    Environment,
+    Variable,
 };
 
 // Base of every object a workspace holds. Gives them the common fields, the common part of

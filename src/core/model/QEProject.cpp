@@ -1,12 +1,14 @@
 #include "model/QEProject.h"
 
 #include <algorithm>
+#include <map>
 
 #include "model/ChildCollection.h"
 #include "model/DictRead.h"
 #include "model/WorkspaceProjectList.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
+#include "util/Format.h"
 
 namespace vantor {
 
@@ -41,6 +43,9 @@ QEProject::~QEProject()
             bean->setProject(nullptr);
     m_apis->setProject(nullptr);
     m_beans->setProject(nullptr);
+    for (auto& environment : m_environments)
+        if (environment->project() == this)
+            environment->setProject(nullptr);
 }
 
 void QEProject::adoptChildren()
@@ -51,6 +56,8 @@ void QEProject::adoptChildren()
         api->setProject(this);
     for (auto& bean : m_beans->allChildren())
         bean->setProject(this);
+    for (auto& environment : m_environments)
+        environment->setProject(this);
 }
 
 std::shared_ptr<QEProject> QEProject::fromDict(const JsonValue& dict)
@@ -65,6 +72,18 @@ std::shared_ptr<QEProject> QEProject::fromDict(const JsonValue& dict)
         project->m_beans = QEBeanFolder::fromDict(*beans);
     if (const JsonValue* mapping = dictObject(dict, "mapping"))
         project->m_mapping = QEMapping::fromDict(*mapping);
+    if (const JsonValue* environments = dictArray(dict, "environments")) {
+        std::int64_t i = 0;
+        for (const JsonValue& e : environments->elements()) {
+            if (!e.isObject())
+                continue;
+            auto environment = QEEnvironment::fromDict(e);
+            environment->setRowIndex(i++);
+            project->m_environments.push_back(std::move(environment));
+        }
+        if (auto selected = dictOptText(dict, "selectedEnvironment"))
+            project->m_selectedEnvironment = project->environmentNamed(*selected);
+    }
     project->adoptChildren();
     for (bool isPost : {false, true}) {
         if (const JsonValue* params = dictArray(dict, isPost ? "commonPostDatas" : "commonGetParams"))
@@ -103,6 +122,17 @@ JsonValue QEProject::toDict() const
         for (const auto& p : commonParams(isPost))
             params.push_back(p->toDict());
         dict.set(isPost ? "commonPostDatas" : "commonGetParams", JsonValue::array(std::move(params)));
+    }
+    // Written only when there is something to say, so a project without environments is saved
+    // exactly as before they existed.
+    if (!m_environments.empty()) {
+        std::vector<JsonValue> environments;
+        environments.reserve(m_environments.size());
+        for (const auto& e : m_environments)
+            environments.push_back(e->toDict());
+        dict.set("environments", JsonValue::array(std::move(environments)));
+        if (m_selectedEnvironment)
+            dict.set("selectedEnvironment", m_selectedEnvironment->name());
     }
     return dict;
 }
@@ -389,9 +419,107 @@ void QEProject::beanNameChange(QEBean&, const std::string& oldName, const std::s
     beansChanged();
 }
 
+void QEProject::selectEnvironment(std::shared_ptr<QEEnvironment> environment)
+{
+    if (environment && std::find(m_environments.begin(), m_environments.end(), environment) == m_environments.end())
+        environment = nullptr;
+    if (environment == m_selectedEnvironment)
+        return;
+    m_selectedEnvironment = std::move(environment);
+    context().setModified(true);
+    context().notifications().post(
+        ProjectEnvironmentSelectionChangedNotification{self<QEProject>(), m_selectedEnvironment});
+}
+
+std::shared_ptr<QEEnvironment> QEProject::environmentNamed(std::string_view name) const
+{
+    for (const auto& e : m_environments)
+        if (e->name() == name)
+            return e;
+    return nullptr;
+}
+
+bool QEProject::environmentNameExists(std::string_view name, const QEEnvironment* except) const
+{
+    return QEObject::objectValueExists(except, name, "name", m_environments);
+}
+
+std::shared_ptr<QEEnvironment> QEProject::defaultEnvironment() const
+{
+    auto environment = std::make_shared<QEEnvironment>();
+    environment->setName(QEObject::objectValueByValue(nullptr, "Environment", "name", m_environments));
+    return environment;
+}
+
+void QEProject::insertEnvironments(const EnvironmentList& environments)
+{
+    auto me = self<QEProject>();
+    collection::insertChildren<QEEnvironment>(
+        m_environments, environments, {"name"}, [this](QEEnvironment& e) { e.setProject(this); },
+        context().undoManager(), this, [me, environments] { me->removeEnvironments(environments); },
+        [&](const IndexSet& indexes) {
+            context().notifications().post(
+                ProjectEnvironmentsChangedNotification{me, environments, ChangeOperation::Insert, indexes});
+        });
+}
+
+void QEProject::removeEnvironments(const EnvironmentList& environments)
+{
+    auto me = self<QEProject>();
+    std::shared_ptr<QEEnvironment> deselected;
+    if (m_selectedEnvironment &&
+        std::find(environments.begin(), environments.end(), m_selectedEnvironment) != environments.end())
+        deselected = m_selectedEnvironment;
+    collection::removeChildren<QEEnvironment>(
+        m_environments, environments, context().undoManager(), this,
+        [me, deselected](const EnvironmentList& removed) {
+            return [me, removed, deselected] {
+                me->insertEnvironments(removed);
+                if (deselected)
+                    me->selectEnvironment(deselected);
+            };
+        },
+        [&](const IndexSet& indexes) {
+            context().notifications().post(
+                ProjectEnvironmentsChangedNotification{me, environments, ChangeOperation::Remove, indexes});
+        });
+    if (deselected)
+        selectEnvironment(nullptr);
+}
+
+void QEProject::appendEnvironment(std::shared_ptr<QEEnvironment> environment)
+{
+    environment->setProject(this);
+    m_environments.push_back(std::move(environment));
+}
+
+std::vector<std::string> QEProject::environmentProblems() const
+{
+    std::vector<std::string> problems;
+    std::map<std::string, int, std::less<>> counts;
+    for (const auto& e : m_environments)
+        if (++counts[e->name()] == 2)
+            problems.push_back(format("Project '%@' defines environment '%@' more than once", name(), e->name()));
+    for (const auto& e : m_environments) {
+        auto more = e->duplicateVariableProblems();
+        problems.insert(problems.end(), more.begin(), more.end());
+    }
+    return problems;
+}
+
 std::shared_ptr<QEProject> QEProject::copy() const
 {
-    return fromDict(toDict());
+    auto copy = fromDict(toDict());
+    // Secret values are not in the dictionary form; the copy has the same environments and
+    // variables in the same order.
+    for (std::size_t e = 0; e < m_environments.size() && e < copy->m_environments.size(); ++e) {
+        const auto& from = m_environments[e]->variables();
+        const auto& to = copy->m_environments[e]->variables();
+        for (std::size_t v = 0; v < from.size() && v < to.size(); ++v)
+            if (from[v]->isSecret())
+                to[v]->setVariableValue(from[v]->value());
+    }
+    return copy;
 }
 
 }  // namespace vantor

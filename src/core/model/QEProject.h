@@ -2,6 +2,7 @@
 
 #include "model/QEApiFolder.h"
 #include "model/QEBeanFolder.h"
+#include "model/QEEnvironment.h"
 #include "model/QEMapping.h"
 
 namespace vantor {
@@ -11,7 +12,8 @@ class WorkspaceProjectList;
 // A project: its base URL, the common GET parameters and POST data every Api sends, a folder
 // of Apis, a folder of Beans, and the mapping table linking JSON fields to Beans. It keeps
 // them consistent: unique names for new children, mapping keys and Bean references that
-// follow renames, mapping entries dropped and restored with their Beans.
+// follow renames, mapping entries dropped and restored with their Beans. It also has the
+// environments whose variables ${NAME} stands for, one of them (or none) selected.
 class QEProject final : public QEObject {
 public:
     QEProject();
@@ -84,6 +86,34 @@ public:
     void apiNameChange(QEApi& api, const std::string& oldName, const std::string& newName);
     void beanNameChange(QEBean& bean, const std::string& oldName, const std::string& newName);
 
+    // ---- Environments (model/Variables.h replaces ${NAME} from them)
+    const EnvironmentList& environments() const { return m_environments; }
+    // Null when no environment is selected.
+    const std::shared_ptr<QEEnvironment>& selectedEnvironment() const { return m_selectedEnvironment; }
+    // Selects one of the project's environments, or none (null, or one the project does not
+    // have). Like the selected group of an Api it is a choice, not an edit: it marks the
+    // workspace modified and posts ProjectEnvironmentSelectionChangedNotification when it
+    // changes, and records no undo step.
+    void selectEnvironment(std::shared_ptr<QEEnvironment> environment);
+    // The first environment of that name, or null.
+    std::shared_ptr<QEEnvironment> environmentNamed(std::string_view name) const;
+    // Whether an environment other than `except` has the name.
+    bool environmentNameExists(std::string_view name, const QEEnvironment* except = nullptr) const;
+    // A new environment (not inserted) named uniquely from "Environment", without variables.
+    std::shared_ptr<QEEnvironment> defaultEnvironment() const;
+    // Undoable insertion and removal by the convention of every container (names made unique
+    // against the project's environments); each posts ProjectEnvironmentsChangedNotification.
+    // Removing the selected environment selects none; undoing the removal selects it again.
+    void insertEnvironments(const EnvironmentList& environments);
+    void removeEnvironments(const EnvironmentList& environments);
+    // Appends without undo or notification (for projects being built).
+    void appendEnvironment(std::shared_ptr<QEEnvironment> environment);
+    // What a file may hold that the editors never make: two environments of one name, two
+    // variables of one name in an environment ("Environment 'dev' defines 'TOKEN' twice").
+    // Nothing is dropped on loading; the first of a name is the one that counts.
+    std::vector<std::string> environmentProblems() const;
+
+    // A copy by the dictionary form, with the values of secret variables carried over.
     std::shared_ptr<QEProject> copy() const;
 
 private:
@@ -101,6 +131,8 @@ private:
     WorkspaceProjectList* m_allProjects = nullptr;
     ParamList m_commonGetParams;
     ParamList m_commonPostDatas;
+    EnvironmentList m_environments;
+    std::shared_ptr<QEEnvironment> m_selectedEnvironment;
 };
 
 using ProjectList = std::vector<std::shared_ptr<QEProject>>;

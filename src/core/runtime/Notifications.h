@@ -23,6 +23,8 @@ class QEParam;
 class QEParamGroup;
 class QEApiResult;
 class QEProperty;
+class QEEnvironment;
+class QEVariable;
 class WorkspaceProjectList;
 
 enum class ChangeOperation { Insert, Remove, Reload };
@@ -147,6 +149,31 @@ struct BeanChildrenChangedNotification {
     static constexpr std::string_view name = "QENOTIFICATION_BEAN_CHILDREN_CHANGED";
     std::shared_ptr<QEBean> bean;
     std::vector<std::shared_ptr<QEProperty>> properties;
+    ChangeOperation operation = ChangeOperation::Insert;
+    IndexSet indexSet;
+};
+
+// A project's environments were inserted or removed; indexSet holds their rows.
+struct ProjectEnvironmentsChangedNotification {
+    static constexpr std::string_view name = "QENOTIFICATION_PROJECT_ENVIRONMENTS_CHANGED";
+    std::shared_ptr<QEProject> project;
+    std::vector<std::shared_ptr<QEEnvironment>> environments;
+    ChangeOperation operation = ChangeOperation::Insert;
+    IndexSet indexSet;
+};
+
+// The project's selected environment changed; environment is null when none is selected.
+struct ProjectEnvironmentSelectionChangedNotification {
+    static constexpr std::string_view name = "QENOTIFICATION_PROJECT_ENVIRONMENT_SELECTION_CHANGED";
+    std::shared_ptr<QEProject> project;
+    std::shared_ptr<QEEnvironment> environment;
+};
+
+// An environment's variables were inserted or removed; indexSet holds their rows.
+struct EnvironmentVariablesChangedNotification {
+    static constexpr std::string_view name = "QENOTIFICATION_ENVIRONMENT_VARIABLES_CHANGED";
+    std::shared_ptr<QEEnvironment> environment;
+    std::vector<std::shared_ptr<QEVariable>> variables;
     ChangeOperation operation = ChangeOperation::Insert;
     IndexSet indexSet;
 };

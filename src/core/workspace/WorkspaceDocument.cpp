@@ -89,7 +89,9 @@ void WorkspaceDocument::setSaveURL(std::optional<std::string> path)
 
 JsonValue WorkspaceDocument::workspaceDictionary() const
 {
-    return m_projects.workspaceDictionary(m_context.service<GlobalSetting>().toDict());
+    JsonValue dict = m_projects.workspaceDictionary(m_context.service<GlobalSetting>().toDict());
+    m_secrets.addId(dict);
+    return dict;
 }
 
 bool WorkspaceDocument::autoSaveAll()
@@ -103,6 +105,11 @@ bool WorkspaceDocument::autoSaveAll()
         vlog(LogLevel::Info, "auto saving...");
         std::string error;
         m_lastSaveError.clear();
+        // The values go to the store first: the file names them, and a file is never written
+        // with a secret in it.
+        m_secretProblems = m_secrets.save(m_projects.projects(), *m_saveURL);
+        for (const auto& problem : m_secretProblems)
+            vlog(LogLevel::Warning, problem);
         if (writeWorkspaceFile(*m_saveURL, workspaceDictionary(), &error)) {
             ctx.userDefaults().setString(kLastSavedPathKey, *m_saveURL);
             ctx.userDefaults().synchronize();
@@ -131,6 +138,12 @@ bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
             *error = kNoProjectReason;
         return false;
     }
+    std::vector<std::string> warnings = m_secrets.load(*dict, loaded, path);
+    for (const auto& project : loaded) {
+        auto problems = project->environmentProblems();
+        warnings.insert(warnings.end(), problems.begin(), problems.end());
+    }
+    m_loadWarnings = std::move(warnings);
     // Only a workspace that loads replaces the settings, so a failed load changes nothing.
     if (const JsonValue* setting = dict->find("workspace_setting"); setting && setting->isObject())
         m_context.service<GlobalSetting>().reloadWithDict(*setting);
@@ -144,6 +157,9 @@ bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
 void WorkspaceDocument::resetToNewWorkspace()
 {
     m_saveURL.reset();
+    m_secrets.reset();
+    m_loadWarnings.clear();
+    m_secretProblems.clear();
     m_projects.reloadProjects({});
     m_context.undoManager().removeAllActions();
 }

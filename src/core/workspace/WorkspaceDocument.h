@@ -5,6 +5,7 @@
 
 #include "model/WorkspaceProjectList.h"
 #include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceSecrets.h"
 
 namespace vantor {
 
@@ -43,8 +44,19 @@ public:
     // Starts an empty, untitled workspace with no undo history.
     void resetToNewWorkspace();
 
-    // The workspace dictionary as it is saved.
+    // The workspace dictionary as it is saved (with "workspace_id" once the workspace has one).
     JsonValue workspaceDictionary() const;
+
+    // The values of secret variables: kept in a store (in memory until the program sets the
+    // keyring with secrets().setStore), never in the file.
+    WorkspaceSecrets& secrets() { return m_secrets; }
+    const WorkspaceSecrets& secrets() const { return m_secrets; }
+    // What the last successful load found worth telling the user: secrets whose value was not
+    // found, environments or variables defined twice. Empty after a clean load.
+    const std::vector<std::string>& loadWarnings() const { return m_loadWarnings; }
+    // Secret values the store refused at the last save (the file was written without them,
+    // as always, and they stay in memory). Empty when every value was stored.
+    const std::vector<std::string>& secretProblems() const { return m_secretProblems; }
 
 private:
     AppContext& m_context;
@@ -52,6 +64,9 @@ private:
     std::optional<std::string> m_saveURL;
     bool m_saving = false;
     std::string m_lastSaveError;
+    WorkspaceSecrets m_secrets;
+    std::vector<std::string> m_loadWarnings;
+    std::vector<std::string> m_secretProblems;
 };
 
 // Writes the dictionary into a workspace file (atomically; see writeWorkspaceArchive). A text
