@@ -33,7 +33,9 @@ TEST_F(KeyringSession, StoresReadsBackInAFreshStoreAndErases)
 {
     // A fresh workspace id: nothing from an earlier run can answer for this key.
     const SecretKey key{makeUuid(), "Shop", "dev", "TOKEN"};
-    static const char kValue[] = "s3cr3t \xc3\xbc" "nicode\nsecond line\0after a NUL";
+    static const char kValue[] =
+        "s3cr3t \xc3\xbc"
+        "nicode\nsecond line\0after a NUL";
     const std::string value(kValue, sizeof kValue - 1);
     {
         KeyringSecretStore store;
@@ -48,8 +50,9 @@ TEST_F(KeyringSession, StoresReadsBackInAFreshStoreAndErases)
     std::string error;
     EXPECT_EQ(fresh.get(key, &error), value) << error;
     // Every attribute takes part in the key.
-    for (const SecretKey& other : {SecretKey{makeUuid(), "Shop", "dev", "TOKEN"}, SecretKey{key.workspace, "Shop2", "dev", "TOKEN"},
-                                   SecretKey{key.workspace, "Shop", "prod", "TOKEN"}, SecretKey{key.workspace, "Shop", "dev", "TOKEN2"}})
+    for (const SecretKey& other :
+         {SecretKey{makeUuid(), "Shop", "dev", "TOKEN"}, SecretKey{key.workspace, "Shop2", "dev", "TOKEN"},
+          SecretKey{key.workspace, "Shop", "prod", "TOKEN"}, SecretKey{key.workspace, "Shop", "dev", "TOKEN2"}})
         EXPECT_FALSE(fresh.get(other)) << other.workspace << " " << other.project << " " << other.environment << " "
                                        << other.name;
     ASSERT_TRUE(fresh.erase(key, &error)) << error;

@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceSecrets.h"
 
+#include <set>
+
 #include "model/DictRead.h"
 #include "runtime/Log.h"
 #include "util/Format.h"
@@ -50,7 +52,11 @@ std::vector<std::string> WorkspaceSecrets::load(const JsonValue& workspaceDictio
     if (id && id->empty())
         id.reset();
     std::map<SecretKey, std::string> stored;
+    std::set<SecretKey> asked;
     forEachSecret(projects, [&](const QEProject& project, const QEEnvironment& environment, QEVariable& variable) {
+        SecretKey key{id.value_or(std::string()), project.name(), environment.name(), variable.name()};
+        if (!asked.insert(key).second)  // a repeated name: its value is the first one's
+            return;
         if (!id) {
             problems.push_back(
                 format("The value of the secret '%@' of environment '%@' in project '%@' was not "
@@ -58,9 +64,6 @@ std::vector<std::string> WorkspaceSecrets::load(const JsonValue& workspaceDictio
                        variable.name(), environment.name(), project.name()));
             return;
         }
-        SecretKey key{*id, project.name(), environment.name(), variable.name()};
-        if (stored.count(key))  // a repeated name: its value is the first one's
-            return;
         std::string error;
         if (auto value = m_store->get(key, &error)) {
             variable.setVariableValue(*value);

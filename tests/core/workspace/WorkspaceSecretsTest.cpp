@@ -186,16 +186,18 @@ TEST(WorkspaceSecrets, LoadReportsRepeatedNames)
     TempDir dir;
     auto project = shop();
     project->environmentNamed("dev")->appendVariable(QEVariable::make("HOST", "second"));
+    project->environmentNamed("dev")->appendVariable(QEVariable::make("TOKEN", "again", true));
     WorkspaceProjectList list;
     list.reloadProjects({project});
     ASSERT_TRUE(writeWorkspaceFile(dir.file("w.vantor"), list.workspaceDictionary(JsonValue::object())));
 
     WorkspaceDocument doc;
     ASSERT_TRUE(doc.loadFile(dir.file("w.vantor")));
-    // The file has a secret but no id (it was written by hand): both problems are told.
-    EXPECT_EQ(doc.loadWarnings(), (std::vector<std::string>{
-                                      "The value of the secret 'TOKEN' of environment 'dev' in project 'Shop' was not "
-                                      "found: the workspace has no id to find it by",
-                                      "Environment 'dev' defines 'HOST' twice"}));
-    EXPECT_EQ(doc.projects().projects()[0]->environmentNamed("dev")->variables().size(), 3u);
+    // The file has a secret but no id (it was written by hand): each problem is told once.
+    EXPECT_EQ(doc.loadWarnings(),
+              (std::vector<std::string>{
+                  "The value of the secret 'TOKEN' of environment 'dev' in project 'Shop' was not "
+                  "found: the workspace has no id to find it by",
+                  "Environment 'dev' defines 'HOST' twice", "Environment 'dev' defines 'TOKEN' twice"}));
+    EXPECT_EQ(doc.projects().projects()[0]->environmentNamed("dev")->variables().size(), 4u);
 }
