@@ -7,6 +7,7 @@
 #include "model/WorkspaceProjectList.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
+#include "runtime/SecretStore.h"
 
 namespace vantor {
 
@@ -57,6 +58,7 @@ std::shared_ptr<QEProject> QEProject::fromDict(const JsonValue& dict)
 {
     auto project = std::make_shared<QEProject>();
     project->readBaseDict(dict);
+    project->m_auth.read(dict);
     project->m_baseUrl = dictText(dict, "baseUrl");
     project->m_websiteUrl = dictText(dict, "websiteUrl");
     if (const JsonValue* apis = dictObject(dict, "apis"))
@@ -90,6 +92,12 @@ std::vector<std::shared_ptr<QEProject>> QEProject::projectsForDictionary(const J
     return projects;
 }
 
+const RequestAuth& QEProject::auth() const
+{
+    m_auth.setSecretOwner(name(), "project");
+    return m_auth;
+}
+
 JsonValue QEProject::toDict() const
 {
     JsonValue dict = QEObject::toDict();
@@ -104,6 +112,7 @@ JsonValue QEProject::toDict() const
             params.push_back(p->toDict());
         dict.set(isPost ? "commonPostDatas" : "commonGetParams", JsonValue::array(std::move(params)));
     }
+    m_auth.write(dict);
     return dict;
 }
 
@@ -111,6 +120,8 @@ std::optional<std::string> QEProject::valueForKey(std::string_view key) const
 {
     if (key == "baseUrl")
         return m_baseUrl;
+    if (RequestAuth::isAuthKey(key))
+        return auth().valueForKey(key, secretStore(context()));
     if (key == "websiteUrl")
         return m_websiteUrl;
     return QEObject::valueForKey(key);
@@ -120,7 +131,10 @@ bool QEProject::assignValue(std::string_view key, const std::string& value)
 {
     if (key == "baseUrl")
         m_baseUrl = value;
-    else if (key == "websiteUrl")
+    else if (RequestAuth::isAuthKey(key)) {
+        auth();
+        m_auth.assignValue(key, value, secretStore(context()));
+    } else if (key == "websiteUrl")
         m_websiteUrl = value;
     else
         return QEObject::assignValue(key, value);
