@@ -285,6 +285,7 @@ ApiRequest buildApiRequest(const QEApi& api, const ApiAddressEdits& edits, const
     } else {
         if (bodyKind == RequestBodyKind::None && hasFormData)
             out.notes.push_back("The group's body is none: its POST data are not sent.");
+        request.setNoForm(true);
         // The project's common POST data go out only beside POST data of the group.
         out.commonPostDatasLeftOut = project && !project->commonPostDatas().empty();
     }

@@ -104,7 +104,8 @@ std::string curlCommandLines(const HttpRequest& request, const ApiRequest* built
     const HttpRequest::Method method = request.method();
     const bool sendsForm = request.sendsForm();
     const bool sendsRaw = request.hasRawBody() && method != HttpRequest::Method::Head;
-    const bool hasBody = sendsForm || sendsRaw;
+    const bool sendsEmpty = request.sendsEmptyBody();
+    const bool hasBody = sendsForm || sendsRaw || sendsEmpty;
     std::vector<std::string> lines;
     // Globbing off: brackets and braces in an address are meant as they are. The address comes
     // after --url, so that one starting with "-" is never read as an option; like the client, curl
@@ -131,12 +132,12 @@ std::string curlCommandLines(const HttpRequest& request, const ApiRequest* built
         const std::string_view type = request.isMultipart() ? kMultipartContentType : kFormUrlEncodedContentType;
         lines.push_back("--header " + shellQuote("Content-Type: " + std::string(type)));
         bodySaysType = true;
-    } else if (sendsRaw) {
+    } else if (sendsRaw || sendsEmpty) {
         // Without a type of its own the body goes without one: curl's form type is taken away.
-        lines.push_back("--header " + shellQuote("Content-Type:" + (request.rawBodyContentType().empty()
+        lines.push_back("--header " + shellQuote("Content-Type:" + (sendsEmpty || request.rawBodyContentType().empty()
                                                                         ? std::string()
                                                                         : " " + request.rawBodyContentType())));
-        bodySaysType = !request.rawBodyContentType().empty();
+        bodySaysType = sendsRaw && !request.rawBodyContentType().empty();
     }
     for (const auto& [name, value] : request.headers()) {
         if (bodySaysType && sameName(name, "Content-Type"))
@@ -150,8 +151,8 @@ std::string curlCommandLines(const HttpRequest& request, const ApiRequest* built
     if (hasBody && !hasHeader(request, "Expect"))
         lines.push_back("--header " + shellQuote("Expect:"));
 
-    if (sendsRaw) {
-        lines.push_back("--data-raw " + shellQuote(request.rawBody().view()));
+    if (sendsRaw || sendsEmpty) {
+        lines.push_back("--data-raw " + (sendsEmpty ? std::string("''") : shellQuote(request.rawBody().view())));
     } else if (sendsForm && request.isMultipart()) {
         // Values first, then files, each in the order added: the client's order.
         for (const auto& [key, value] : request.formValues())

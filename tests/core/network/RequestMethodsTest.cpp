@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../export/ExportFixtures.h"
@@ -170,7 +171,17 @@ TEST(RequestMethods, EveryMethodWithEveryBodyArrivesAsARunAndCurlSendIt)
 
             const std::string expectedMethod =
                 !method.empty() ? method : (body == Body::None ? std::string("GET") : std::string("POST"));
-            f.server.clearRequests();
+            // The test server reads no body of a GET or an OPTIONS, and what it leaves unread
+            // would spoil the next request on a kept connection: such a row has a server of its own.
+            const bool bodyUnread = body != Body::None && (expectedMethod == "GET" || expectedMethod == "OPTIONS");
+            std::optional<TestHttpServer> own;
+            if (bodyUnread)
+                own.emplace();
+            TestHttpServer& server = own ? *own : f.server;
+            server.clearRequests();
+            std::string base = server.url("/");
+            base.pop_back();
+            f.project->setBaseUrl(base);
             ASSERT_TRUE(f.run(a));
             ASSERT_EQ(a->status(), QEApi::kSucceeded) << a->log().plainText();
 
@@ -184,7 +195,7 @@ TEST(RequestMethods, EveryMethodWithEveryBodyArrivesAsARunAndCurlSendIt)
                                                 " --silent --show-error --output /dev/null");
             ASSERT_EQ(shell.status, 0) << shell.output << command;
 
-            const auto requests = f.server.requests();
+            const auto requests = server.requests();
             ASSERT_EQ(requests.size(), 2u);
             const ReceivedRequest byRun = normalized(requests[0]);
             const ReceivedRequest byCurl = normalized(requests[1]);
@@ -192,20 +203,31 @@ TEST(RequestMethods, EveryMethodWithEveryBodyArrivesAsARunAndCurlSendIt)
             EXPECT_EQ(byCurl.method, byRun.method);
             EXPECT_EQ(byCurl.target, byRun.target);
             EXPECT_EQ(byCurl.headers, byRun.headers) << command;
-            EXPECT_EQ(byCurl.body, byRun.body);
             EXPECT_EQ(byRun.header("Authorization"), std::string("Bearer ") + kToken);
 
             const std::string type = byRun.header("Content-Type");
+            if (!bodyUnread) {
+                EXPECT_EQ(byCurl.body, byRun.body);
+            }
             if (expectedMethod == "HEAD" || body == Body::None) {
                 EXPECT_EQ(byRun.body, "");
                 EXPECT_EQ(type, "");
-            } else if (expectedMethod == "GET" && (body == Body::Form || body == Body::Multipart)) {
-                // The test server reads no form body of a GET; its length says it was sent.
-                EXPECT_EQ(
-                    type.rfind(body == Body::Form ? "application/x-www-form-urlencoded" : "multipart/form-data", 0),
-                    0u);
-                EXPECT_NE(byRun.header("Content-Length"), "");
-                EXPECT_NE(byRun.header("Content-Length"), "0");
+                // POST, PUT and PATCH say that they carry nothing.
+                const bool saysEmpty = expectedMethod == "POST" || expectedMethod == "PUT" || expectedMethod == "PATCH";
+                EXPECT_EQ(byRun.header("Content-Length"), saysEmpty ? "0" : "");
+            } else if (bodyUnread) {
+                // Its type and length say that the body was sent.
+                const char* expectedType = body == Body::Form        ? "application/x-www-form-urlencoded"
+                                           : body == Body::Multipart ? "multipart/form-data"
+                                           : body == Body::Json      ? "application/json"
+                                                                     : "application/xml";
+                EXPECT_EQ(type.rfind(expectedType, 0), 0u) << type;
+                if (body == Body::Json || body == Body::Xml) {
+                    EXPECT_EQ(byRun.header("Content-Length"),
+                              std::to_string((body == Body::Json ? kJsonBody : kXmlBody).size()));
+                } else {
+                    EXPECT_NE(byRun.header("Content-Length"), "");
+                }
             } else if (body == Body::Form) {
                 EXPECT_EQ(type, "application/x-www-form-urlencoded; charset=utf-8");
                 EXPECT_EQ(byRun.body, "name=Z%C3%BCrich%20%26%20co&n=1");
@@ -292,6 +314,7 @@ TEST(RequestMethods, TheMethodIsAnUndoableValueAndAnUnknownOneIsKeptButNotSent)
     Fixture f;
     auto a = f.api("a");
     EXPECT_EQ(a->requestMethod(), RequestMethod::Automatic);
+    f.context.undoManager().endEventGroup();
     f.context.undoManager().beginUndoGrouping();
     a->setValue("PATCH", "requestMethod");
     f.context.undoManager().endUndoGrouping();
@@ -413,7 +436,18 @@ TEST(RequestMethods, SecretsStayOutOfTheFileTheLogTheCurlTextAndTheExport)
     EXPECT_EQ(f.server.requestCount(), 3u);
     EXPECT_EQ(f.server.requests()[1].target, "/status/200?key=" + secret + "-key");
 
-    // The values are in the store, where the setter put them, and read back through the model.
+    // The values are in the store, where the setter put them, and read back through the model;
+    // they follow a renamed Api, and an edit of one is undone like any other.
+    EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
+    EXPECT_EQ(secretStore(f.context).get(SecretKey{"", "P", "", "api/a/authPassword"}).value_or(""), secret + "-pw");
+    ASSERT_FALSE(a->setValue("a2", "name"));
+    EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
+    f.context.undoManager().endEventGroup();
+    f.context.undoManager().beginUndoGrouping();
+    a->setValue("other", "authPassword");
+    f.context.undoManager().endUndoGrouping();
+    EXPECT_EQ(a->valueForKey("authPassword").value_or(""), "other");
+    f.context.undoManager().undo();
     EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
 
     WorkspaceDocument document;

@@ -802,6 +802,9 @@ private:
             ex.easy.appendHeader("Accept-Encoding", HttpClient::kAcceptEncoding);
         if (!userExpect)
             ex.easy.suppressHeader("Expect");
+        // curl would call an empty body a form.
+        if (request.sendsEmptyBody())
+            ex.easy.suppressHeader("Content-Type");
         ex.easy.applyHeaders();
     }
 
@@ -823,6 +826,10 @@ private:
             hasBody = true;
         } else if (request.sendsForm()) {
             setFormBody(ex, request);
+            hasBody = true;
+        } else if (request.sendsEmptyBody()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
             hasBody = true;
         }
         if (method == HttpRequest::Method::Post && hasBody)

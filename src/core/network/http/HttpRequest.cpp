@@ -43,9 +43,15 @@ void HttpRequest::setRawBody(SharedText body, std::string contentType)
 
 bool HttpRequest::sendsForm() const
 {
-    if (m_hasRawBody || m_method == Method::Head)
+    if (m_hasRawBody || m_noForm || m_method == Method::Head)
         return false;
     return m_method == Method::Post || !m_values.empty() || !m_files.empty();
+}
+
+bool HttpRequest::sendsEmptyBody() const
+{
+    return !m_hasRawBody && !sendsForm() &&
+           (m_method == Method::Post || m_method == Method::Put || m_method == Method::Patch);
 }
 
 void HttpRequest::setHeader(std::string name, std::string value)

@@ -58,6 +58,11 @@ public:
     // Whether the form below goes out as the body: always with POST (an empty form too, as ever),
     // with another method (HEAD apart) once it has a value or a file; never beside a raw body.
     bool sendsForm() const;
+    // Leaves the form out even with POST: the request carries no body of its own.
+    void setNoForm(bool noForm) { m_noForm = noForm; }
+    // Whether the request goes with an empty body (Content-Length: 0, no Content-Type): a POST,
+    // PUT or PATCH without a form or raw body, as servers expect of these methods.
+    bool sendsEmptyBody() const;
 
     // The form body, sent with POST (see sendsForm). Text values are kept in the order added; file parts
     // (files and raw data) in the order added, after all values. Any file part makes the body
@@ -90,6 +95,7 @@ private:
     SharedText m_rawBody;
     std::string m_rawBodyContentType;
     bool m_hasRawBody = false;
+    bool m_noForm = false;
     double m_timeoutSeconds = kDefaultTimeoutSeconds;
     std::string m_downloadPath;
     bool m_allowResume = false;
