@@ -293,6 +293,13 @@ TEST(RequestMethods, AuthenticationKindsAndWhereTheyComeFrom)
               std::string::npos)
         << header->log().plainText();
 
+    // An authentication from a later version is kept as written, and refused by name.
+    auto later = f.api("later");
+    later->setValue("oauth2", "authType");
+    EXPECT_EQ(buildApiRequest(*later).refusal.value_or(""),
+              "The Api's authentication \"oauth2\" is not one this version knows.");
+    EXPECT_EQ(textOf(*QEApi::fromDict(later->toDict())->toDict().find("authType")), "oauth2");
+
     // The preview's text hides the secrets it shows.
     const ApiRequest built = buildApiRequest(*inherits);
     EXPECT_EQ(maskSecrets(built.request.header("Authorization").value_or(""), built.secretTexts),
