@@ -1,6 +1,7 @@
 #include "model/QEProject.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "model/ChildCollection.h"
 #include "model/DictRead.h"
@@ -156,7 +157,28 @@ std::optional<EditRefusal> QEProject::setValue(const std::string& value, const s
     if (key == "name" && (value.empty() || projectNameExists(value))) {
         return EditRefusal{value.empty() ? "Project name can not be empty!" : "Project name already exists!", name()};
     }
+    if (key != "name" || value == name()) {
+        setValueUnvalidated(value, key);
+        return std::nullopt;
+    }
+    // The secrets of the project and its Apis are kept under the project's name: they follow it.
+    SecretStore& store = secretStore(context());
+    std::vector<std::function<SecretKey()>> keys;
+    for (std::string_view secretKey : {"authToken", "authPassword", "authKeyValue"}) {
+        const std::string k(secretKey);
+        keys.emplace_back([this, k] { return auth().secretKey(k); });
+        for (const auto& api : m_apis->allChildren())
+            keys.emplace_back([api, k] { return api->auth().secretKey(k); });
+    }
+    std::vector<std::optional<std::string>> values;
+    for (const auto& where : keys) {
+        values.push_back(store.get(where()));
+        store.put(where(), {});
+    }
     setValueUnvalidated(value, key);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (values[i])
+            store.put(keys[i](), *values[i]);
     return std::nullopt;
 }
 

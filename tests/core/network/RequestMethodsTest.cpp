@@ -449,6 +449,9 @@ TEST(RequestMethods, SecretsStayOutOfTheFileTheLogTheCurlTextAndTheExport)
     EXPECT_EQ(secretStore(f.context).get(SecretKey{"", "P", "", "api/a/authPassword"}).value_or(""), secret + "-pw");
     ASSERT_FALSE(a->setValue("a2", "name"));
     EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
+    ASSERT_FALSE(f.project->setValue("P2", "name"));
+    EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
+    EXPECT_EQ(f.project->valueForKey("authToken").value_or(""), secret);
     f.context.undoManager().endEventGroup();
     f.context.undoManager().beginUndoGrouping();
     a->setValue("other", "authPassword");
