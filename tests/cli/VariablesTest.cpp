@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "CliRunner.h"
 #include "TempDir.h"
@@ -74,11 +75,15 @@ TEST(CliVariables, SecretsComeFromVariablesAndAreNeverWrittenOut)
     ::unsetenv("VANTOR_VAR_SHOP_KEY");
     EXPECT_EQ(run.status, 3) << run.err << run.out;  // the 500
 
-    const auto requests = server.requests();
+    // The two run at once: each is found by its path.
+    auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
+    if (requests[0].path != "/echo")
+        std::swap(requests[0], requests[1]);
     EXPECT_EQ(requests[0].method, "PUT");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
     EXPECT_EQ(requests[0].body, "{\"a\": 1}");
+    EXPECT_EQ(requests[1].path, "/status/500");
     EXPECT_EQ(requests[1].header("X-Key"), key);
 
     const std::string report = read(junit);
