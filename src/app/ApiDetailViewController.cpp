@@ -51,7 +51,8 @@ bool isTrue(const std::string& flag)
 
 }  // namespace
 
-ApiDetailViewController::ApiDetailViewController(UiHost& host) : ViewController(host), m_basicInfo(host)
+ApiDetailViewController::ApiDetailViewController(UiHost& host)
+    : ViewController(host), m_basicInfo(host), m_requestSettings(host)
 {
     observe<ApiRequestFinishedNotification>([this](const auto&) { apiLoadFinished(); });
     observe<ApiChildrenChangedNotification>([this](const auto& n) { apiChildrenChanged(n); });
@@ -91,6 +92,7 @@ void ApiDetailViewController::reloadApi(std::shared_ptr<QEApi> api)
     const std::string groupIndex = api ? api->lastSelectedParamGroup() : "0";
     m_api = std::move(api);
     m_basicInfo.reloadObject(m_api);
+    m_requestSettings.showApi(m_api);
     for (auto& s : m_selected)
         s.clear();
     m_urlEditing = m_pathEditing = false;
@@ -297,6 +299,7 @@ void ApiDetailViewController::groupSelectionChanged()
         if (chosen != m_api->selectedParamGroup()) {
             m_api->setSelectedParamGroup(chosen);
             AppContext::current().setModified(true);
+            m_requestSettings.showApi(m_api);  // the body is the group's
             refreshRows(ApiTable::GetParams);
             refreshRows(ApiTable::PostDatas);
         }

@@ -10,6 +10,7 @@
 #include "HeaderEditorWindowController.h"
 #include "InspectorEditing.h"
 #include "ParamEditController.h"
+#include "RequestSettingsController.h"
 #include "RowChange.h"
 #include "ViewController.h"
 #include "model/QEApi.h"
@@ -67,6 +68,8 @@ public:
     void reloadApi(std::shared_ptr<QEApi> api);
     const std::shared_ptr<QEApi>& api() const { return m_api; }
     BasicInfoView& basicInfoView() { return m_basicInfo; }
+    // The method, body and authentication of the Api shown.
+    RequestSettingsController& requestSettings() { return m_requestSettings; }
 
     // ---- Tables
 
@@ -162,6 +165,7 @@ private:
 
     std::shared_ptr<QEApi> m_api;
     BasicInfoView m_basicInfo;
+    RequestSettingsController m_requestSettings;
     std::array<IndexSet, 4> m_selected;
     std::string m_urlText;
     std::string m_pathText;

@@ -33,6 +33,7 @@ QEWindowController::QEWindowController(UiHost& host)
     observe<ProjectRootChangedNotification>([this](const auto&) { projectRootChanged(); });
     observe<ApiRequestFinishedNotification>([this](const auto& n) { apiRunChanged(n.api); });
     observe<ApiStatusChangedNotification>([this](const auto& n) { apiRunChanged(n.api); });
+    m_environments = std::make_unique<EnvironmentsController>(host);
     m_mappingView = std::make_unique<DataMappingViewController>(host);
     setDataMappingController(m_mappingView.get());
     // The mapping view's Run button is this window's Run command: one rule enables both.
@@ -316,6 +317,8 @@ void QEWindowController::showDetailFor(const NavigatorItem& item)
             break;
     }
     releaseDetailObjects(m_detailView);
+    // The environments shown and switched are those of the project of what is in view.
+    m_environments->setProject(ProjectPanelViewController::projectOf(item));
     notifyChanged({WindowChange::Kind::Views});
 }
 
@@ -333,6 +336,7 @@ void QEWindowController::releaseDetailObjects(DetailView keep)
 
 void QEWindowController::clearViews()
 {
+    m_environments->setProject(nullptr);
     releaseDetailObjects(DetailView::None);
     // The mapping view shows the Api last selected as long as it is in the workspace.
     if (m_mappingView && m_mappingView->api() && !belongsToWorkspace(m_mappingView->api()))

@@ -12,6 +12,7 @@
 #include "BeanDetailViewController.h"
 #include "DataMappingCommands.h"
 #include "DataMappingViewController.h"
+#include "EnvironmentsController.h"
 #include "InspectorEditing.h"
 #include "ProjectDetailViewController.h"
 #include "ProjectPanelViewController.h"
@@ -142,6 +143,8 @@ public:
     ProjectDetailViewController* projectDetailController() const { return m_projectDetail.get(); }
     ApiDetailViewController* apiDetailController() const { return m_apiDetail.get(); }
     BeanDetailViewController* beanDetailController() const { return m_beanDetail.get(); }
+    // The environments of the project in view (the toolbar's choice and the editor).
+    EnvironmentsController& environments() { return *m_environments; }
 
     // ---- Edit menu
 
@@ -241,6 +244,7 @@ private:
     std::unique_ptr<ProjectDetailViewController> m_projectDetail;
     std::unique_ptr<ApiDetailViewController> m_apiDetail;
     std::unique_ptr<BeanDetailViewController> m_beanDetail;
+    std::unique_ptr<EnvironmentsController> m_environments;
     std::unique_ptr<DataMappingViewController> m_mappingView;
     DataMappingCommands* m_dataMapping = nullptr;
     NavigatorItem m_currentItem;

@@ -1,5 +1,6 @@
 #include "RequestPreview.h"
 
+#include <algorithm>
 #include <map>
 
 #include "util/Format.h"
@@ -32,16 +33,52 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
         return text;
     }
     const HttpRequest& request = built.request;
-    const bool isPost = request.method() == HttpRequest::Method::Post;
+    const bool sendsForm = request.sendsForm();
+    const bool sendsRaw = request.hasRawBody();
 
     add(text, *built.address, kBlue, true);
+    if (built.refusal)
+        add(text, "\n\n" + *built.refusal, kRed, true);
     add(text, "\n\nMethod: ", kBlack, true);
-    if (!isPost)
-        add(text, "GET", kBlack, false);
-    else
+    const std::string method(HttpRequest::methodName(request.method()));
+    if (sendsForm)
         add(text,
-            format("POST, %@", request.isMultipart() ? "multipart/form-data" : "application/x-www-form-urlencoded"),
+            format("%@, %@", method,
+                   request.isMultipart() ? "multipart/form-data" : "application/x-www-form-urlencoded"),
             kBlack, false);
+    else if (sendsRaw)
+        add(text,
+            format(
+                "%@, %@", method,
+                request.rawBodyContentType().empty() ? std::string("no content type") : request.rawBodyContentType()),
+            kBlack, false);
+    else
+        add(text, method, kBlack, false);
+    for (const auto& note : built.notes)
+        add(text, "\n" + note, kGray, false);
+    if (!built.authDescription.empty()) {
+        add(text, "\n\nAuthentication: ", kBlack, true);
+        add(text, built.authDescription, kBlack, false);
+    }
+
+    if (sendsRaw) {
+        // A long body is cut: the preview is for a look, the run sends all of it.
+        constexpr std::size_t kShown = 4000;
+        const std::string_view body = request.rawBody().view();
+        std::size_t cut = std::min(body.size(), kShown);
+        while (cut < body.size() && cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80)
+            --cut;
+        add(text, "\n\nBody:\n", kBlack, true);
+        add(text, std::string(body.substr(0, cut)), kGreen, false);
+        if (cut < body.size())
+            add(text, format("\n... (%ld bytes in all)", static_cast<long>(body.size())), kGray, false);
+        add(text, "\n\nHeaders:\n", kBlack, true);
+        for (const auto& [name, value] : request.headers())
+            add(text, format("%@: %@\n", name, maskSecrets(value, built.secretTexts)), kBlack, false);
+        for (const auto& left : built.leftOutHeaders)
+            add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
+        return text;
+    }
 
     add(text, "\n\nPost datas:\n", kBlack, true);
     std::map<std::string, std::string> shown;
@@ -55,7 +92,7 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
 
     add(text, "\n\nHeaders:\n", kBlack, true);
     for (const auto& [name, value] : request.headers())
-        add(text, format("%@: %@\n", name, value), kBlack, false);
+        add(text, format("%@: %@\n", name, maskSecrets(value, built.secretTexts)), kBlack, false);
     for (const auto& left : built.leftOutHeaders)
         add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
     return text;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CliVariables.h"
 #include "Command.h"
 #include "JUnitReport.h"
 #include "ProjectSelection.h"
@@ -21,6 +22,7 @@
 #include "mapping/ApiFieldTrees.h"
 #include "mapping/MappingRows.h"
 #include "model/QEProject.h"
+#include "network/ApiRequest.h"
 #include "network/ApiRun.h"
 #include "network/QENetworkManager.h"
 #include "runtime/AppContext.h"
@@ -164,6 +166,11 @@ public:
                         "Fail a run whose response body grows past this many MiB (after decompression)")
             ->type_name("MIB")
             ->capture_default_str();
+        addVariableOption(subcommand(), m_vars);
+        subcommand()
+            .add_option("--env", m_env,
+                        "Environment whose variables ${NAME} stands for (default: the one the workspace selects)")
+            ->type_name("NAME");
         addExample("vantor-cli run hello.vantor --api users --api user --save",
                    "Send two Apis' requests and keep their responses in the workspace");
         addExample("vantor-cli run hello.vantor --check --junit report.xml",
@@ -176,7 +183,8 @@ public:
             "       names it, or a status --expect-status does not name (with --check also: its\n"
             "       response no longer matches the Beans, or there was not enough memory to read it)\n"
             "  130  interrupted: Ctrl-C cancels the runs in flight; --save still writes what finished\n"
-            "  other values: the command line was not understood");
+            "  other values: the command line was not understood\n\n" +
+            variablesHelp());
     }
 
     int run(std::ostream& out, std::ostream& err) override
@@ -190,6 +198,16 @@ public:
             return 1;
         if (!collectRuns(*project, err))
             return 1;
+        if (!chooseEnvironment(*project, m_env, err))
+            return 1;
+        Variables variables;
+        if (!collectVariables(m_vars, variables, err))
+            return 1;
+        AppContext::current().service<RequestVariables>().values = std::move(variables);
+        // What the runs' requests carry as secrets: hidden in everything this command writes out.
+        for (const auto& run : m_runs)
+            for (auto& secret : buildApiRequest(*run.api).secretTexts)
+                m_secretTexts.push_back(std::move(secret));
         if (m_maxResponseMiB == 0 || m_maxResponseMiB > (std::uint64_t{1} << 20)) {
             err << "--max-response-mb must be between 1 and 1048576\n";
             return 1;
@@ -241,7 +259,14 @@ public:
         }
         if (!m_junitPath.empty()) {
             std::string error;
-            if (!writeFileAtomically(m_junitPath, junitXml(report(*project)), &error)) {
+            JUnitSuite suite = report(*project);
+            for (auto& testCase : suite.cases) {
+                if (testCase.failure) {
+                    testCase.failure->message = maskSecrets(std::move(testCase.failure->message), m_secretTexts);
+                    testCase.failure->text = maskSecrets(std::move(testCase.failure->text), m_secretTexts);
+                }
+            }
+            if (!writeFileAtomically(m_junitPath, junitXml(suite), &error)) {
                 err << format("Fail to save file %@", m_junitPath) << ": " << error << "\n";
                 status = interrupted ? status : 1;
             }
@@ -418,7 +443,7 @@ private:
     {
         if (line.empty())
             return;
-        *m_out << run.api->name() << ": " << line << '\n';
+        *m_out << run.api->name() << ": " << maskSecrets(line, m_secretTexts) << '\n';
         m_printed = true;
     }
 
@@ -581,6 +606,9 @@ private:
     std::vector<std::string> m_apiNames;
     bool m_save = false;
     std::string m_junitPath;
+    std::vector<std::string> m_vars;
+    std::optional<std::string> m_env;
+    std::vector<std::string> m_secretTexts;
     bool m_check = false;
     std::vector<std::string> m_expectStatus;
     double m_timeout = 30;

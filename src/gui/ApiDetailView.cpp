@@ -18,6 +18,7 @@
 
 #include "BasicInfoPanel.h"
 #include "InspectorWidgets.h"
+#include "RequestSettingsPanel.h"
 
 namespace vantor {
 
@@ -174,6 +175,7 @@ QWidget* ApiDetailView::buildApiPage()
     form->addRow(tr("&URL"), m_url);
     form->addRow(tr("Pa&th"), m_path);
     layout->addLayout(form);
+    layout->addWidget(new RequestSettingsPanel(m_controller.requestSettings(), page));
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString& t) { m_controller.urlEdited(ss(t)); });
     connect(m_url, &QLineEdit::editingFinished, this, [this] { m_controller.urlEditingEnded(ss(m_url->text())); });
     connect(m_path, &QLineEdit::textEdited, this, [this](const QString& t) { m_controller.pathEdited(ss(t)); });

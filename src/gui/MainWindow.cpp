@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -16,8 +17,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -30,6 +33,7 @@
 #include "ApiDetailView.h"
 #include "BeanDetailView.h"
 #include "DataMappingView.h"
+#include "EnvironmentsDialog.h"
 #include "ExportDialog.h"
 #include "Icons.h"
 #include "ProjectDetailView.h"
@@ -39,6 +43,8 @@
 #include "Resources.h"
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
+#include "secrets/KeyringSecretStore.h"
+#include "secrets/SecretStore.h"
 
 namespace vantor {
 
@@ -99,6 +105,12 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
     }
     m_host = host;
     m_controller = std::make_unique<QEWindowController>(*m_host);
+    // Secret values live in the keyring the program found (main), else for this session only.
+    const SecretStoreChoice& secrets = AppContext::current().service<SecretStoreChoice>();
+    if (secrets.store) {
+        m_controller->document().secrets().setStore(secrets.store);
+        installSecretStore(AppContext::current(), secrets.store);
+    }
     setMinimumSize(1000, 600);
     resize(1280, 800);
     if (auto geometry = AppContext::current().userDefaults().string(kWindowGeometryKey))
@@ -113,6 +125,12 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
     });
 
     m_controller->windowDidLoad(openPath);
+    if (!secrets.notice.empty()) {
+        auto* notice = new QLabel(qs(secrets.notice), this);
+        notice->setObjectName(QStringLiteral("keyringNotice"));
+        notice->setToolTip(qs(secrets.reason));
+        statusBar()->addPermanentWidget(notice);
+    }
     showViews();
     applyPanels();
     refreshActions();
@@ -545,6 +563,28 @@ void MainWindow::buildMenusAndToolbar()
         toolbar->addAction(a);
     toolbar->addSeparator();
     toolbar->addAction(exportAction);
+    toolbar->addSeparator();
+    // The environment the requests of the project in view use, and its editor.
+    m_environmentCombo = new QComboBox(toolbar);
+    m_environmentCombo->setObjectName(QStringLiteral("environmentCombo"));
+    m_environmentCombo->setToolTip(tr("The environment whose variables ${NAME} stands for"));
+    m_environmentCombo->setMinimumWidth(150);
+    m_environmentCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    toolbar->addWidget(m_environmentCombo);
+    QAction* environments = project->addAction(tr("Environments..."), this, [this] { showEnvironments(); });
+    environments->setObjectName(QStringLiteral("manageEnvironmentsAction"));
+    environments->setIcon(icons::icon(QStringLiteral("icon_edit")));
+    toolbar->addAction(environments);
+    connect(m_environmentCombo, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            m_controller->environments().choose(static_cast<std::size_t>(index));
+    });
+    m_controller->environments().changed().connect([this](const EnvironmentsChange& change) {
+        if (change.kind == EnvironmentsChange::Kind::Project || change.kind == EnvironmentsChange::Kind::Choices ||
+            change.kind == EnvironmentsChange::Kind::Values)
+            showEnvironmentChoices();
+    });
+    showEnvironmentChoices();
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
@@ -573,6 +613,27 @@ void MainWindow::buildMenusAndToolbar()
         m_panelButtons[static_cast<std::size_t>(i)] = button;
     }
     toolbar->addWidget(panelSwitch);
+}
+
+void MainWindow::showEnvironmentChoices()
+{
+    EnvironmentsController& environments = m_controller->environments();
+    const QSignalBlocker blocker(m_environmentCombo);
+    m_environmentCombo->clear();
+    for (const auto& name : environments.choices())
+        m_environmentCombo->addItem(qs(name));
+    m_environmentCombo->setCurrentIndex(static_cast<int>(environments.chosen()));
+    m_environmentCombo->setEnabled(environments.project() != nullptr);
+}
+
+void MainWindow::showEnvironments()
+{
+    if (!m_controller->environments().project()) {
+        m_host->runAlert(Alert::notice("Select a project, or one of its Apis or Beans, to edit its environments."));
+        return;
+    }
+    EnvironmentsDialog dialog(m_controller->environments(), this);
+    dialog.exec();
 }
 
 void MainWindow::rebuildRecentMenu()

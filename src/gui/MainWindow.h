@@ -10,6 +10,7 @@
 #include "QEWindowController.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QTextEdit;
@@ -57,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showEnvironmentChoices();
+    void showEnvironments();
     QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
                         const QKeySequence& shortcut = {}, const QString& iconName = {});
     void buildCentralArea();
@@ -100,6 +103,7 @@ private:
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
     QAction* m_copyAsCurl = nullptr;
+    QComboBox* m_environmentCombo = nullptr;
     QMenu* m_recentMenu = nullptr;
     QTimer m_autoSaveTimer;
     std::uint64_t m_connection = 0;

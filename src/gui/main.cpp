@@ -8,6 +8,7 @@
 #include "QtUserDefaults.h"
 #include "SingleInstance.h"
 #include "runtime/AppContext.h"
+#include "secrets/KeyringSecretStore.h"
 
 int main(int argc, char** argv)
 {
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     vantor::AppContext context;
     context.setDispatcher(std::make_shared<vantor::QtDispatcher>(&app));
     context.setUserDefaults(std::make_unique<vantor::QtUserDefaults>());
+    context.service<vantor::SecretStoreChoice>() = vantor::chooseSecretStore();
 
     std::optional<std::string> openPath;
     if (!fileArgument.isEmpty())

@@ -2,15 +2,23 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include "ApiDetailView.h"
+#include "EnvironmentsDialog.h"
 #include "GuiTestSupport.h"
+#include "InspectorWidgets.h"
 #include "LongTextView.h"
 #include "MainWindow.h"
 #include "ProjectPanelView.h"
@@ -20,6 +28,7 @@
 #include "TestHttpServer.h"
 #include "json/JsonWriter.h"
 #include "model/QEProject.h"
+#include "model/RequestSettings.h"
 #include "runtime/AppContext.h"
 #include "workspace/WorkspaceDocument.h"
 
@@ -48,6 +57,16 @@ bool enabled(MainWindow& window, const char* actionName)
 {
     QAction* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
     return action && action->isEnabled();
+}
+
+// Replaces a line edit's text as the user does and ends its editing.
+void retypeField(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    AppContext::current().undoManager().endEventGroup();
 }
 
 // Shows the window and makes it the active one, so its shortcuts take keys.
@@ -380,4 +399,97 @@ TEST(MainWindowFlow, RenameAddUndoQuitAndStartAgain)
         EXPECT_TRUE(window.projectPanel()->tree()->isExpanded(window.projectPanel()->model()->indexOf(projects[0])));
         EXPECT_TRUE(window.close());
     }
+}
+
+// A request as APIs are called today: an environment made in its editor and chosen in the
+// toolbar, a PUT with a JSON body and a Bearer token that come from its variables, seen at the
+// server as sent, with the secret masked in the preview; undo takes the choices back.
+TEST(MainWindowFlow, AnEnvironmentAPutWithAJsonBodyAndABearerToken)
+{
+    TestHttpServer server;
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    auto project = window.controller().projects().projects().at(0);
+    auto api = project->apis()->allChildren().at(0);
+    clickRow(window, api);
+
+    // The editor: an environment "dev" with the server's address and a secret token.
+    std::string base = server.url("/");
+    base.pop_back();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<EnvironmentsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(child<QToolButton>(*dialog, "addEnvironmentButton"), Qt::LeftButton);
+        dialog->environmentsModel()->setData(dialog->environmentsModel()->index(0, 0), "dev");
+        for (const auto& [name, value] : {std::pair{"HOST", base}, std::pair{"TOKEN", std::string("s3cr3t")}}) {
+            QTest::mouseClick(child<QToolButton>(*dialog, "addVariableButton"), Qt::LeftButton);
+            const int row = dialog->variablesModel()->rowCount() - 1;
+            dialog->variablesModel()->setData(dialog->variablesModel()->index(row, 0), QString::fromUtf8(name));
+            dialog->variablesModel()->setData(dialog->variablesModel()->index(row, 1), QString::fromStdString(value));
+        }
+        dialog->variablesTable()->selectRow(1);
+        child<QCheckBox>(*dialog, "variableSecretCheck")->setChecked(true);
+        EXPECT_EQ(dialog->variablesModel()->index(1, 1).data().toString(),
+                  QString::fromUtf8("\u2022\u2022\u2022\u2022"));
+        dialog->reject();
+    });
+    trigger(window, "manageEnvironmentsAction");
+    ASSERT_EQ(project->environments().size(), 1u);
+    auto* combo = child<QComboBox>(window, "environmentCombo");
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(project->selectedEnvironment(), project->environments().at(0));
+
+    // The Api: its address from the environment, PUT, a raw JSON body, a Bearer token.
+    retypeField(child<QLineEdit>(window, "apiUrlField"), "${HOST}");
+    retypeField(child<QLineEdit>(window, "apiPathField"), "/echo");
+    auto choose = [&](const char* name, int index) {
+        auto* box = child<QComboBox>(window, name);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        AppContext::current().undoManager().endEventGroup();
+    };
+    choose("requestMethodCombo", 3);  // PUT
+    choose("bodyKindCombo", 1);       // Raw
+    auto* body = child<QPlainTextEdit>(window, "rawBodyEdit");
+    body->setFocus();
+    body->setPlainText("{\"name\": \"Ada\", \"where\": \"${HOST}\"");
+    EXPECT_NE(child<QLabel>(window, "rawBodyProblem")->text().indexOf("Line 1"), -1);
+    body->setPlainText("{\"name\": \"Ada\", \"where\": \"${HOST}\"}");
+    EXPECT_EQ(child<QLabel>(window, "rawBodyProblem")->text(), "");
+    // Kept once the typing pauses.
+    ASSERT_TRUE(waitFor([&] { return !api->selectedParamGroup()->bodyText().view().empty(); }));
+    AppContext::current().undoManager().endEventGroup();
+    choose("authKindCombo", 2);  // Bearer
+    retypeField(child<QLineEdit>(window, "authTokenField"), "${TOKEN}");
+    AppContext::current().undoManager().endEventGroup();
+
+    const QString preview = window.apiDetailView()->preview()->toPlainText();
+    EXPECT_NE(preview.indexOf("PUT"), -1) << preview.toStdString();
+    EXPECT_EQ(preview.indexOf("s3cr3t"), -1) << preview.toStdString();
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);  // Run
+    ASSERT_TRUE(waitFor([&] { return api->status() != QEApi::kRunning && server.requestCount() > 0; }))
+        << child<QWidget>(window, "logPanel")->property("plainText").toString().toStdString() << "\n"
+        << preview.toStdString();
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.path, "/echo");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer s3cr3t");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.body, "{\"name\": \"Ada\", \"where\": \"" + base + "\"}");
+    EXPECT_EQ(child<QWidget>(window, "logPanel")->property("plainText").toString().indexOf("s3cr3t"), -1);
+
+    // Undo: the token, then the Bearer choice, the body, its kind and the method.
+    auto& undo = AppContext::current().undoManager();
+    while (api->requestMethod() != RequestMethod::Automatic && undo.canUndo())
+        undo.undo();
+    EXPECT_EQ(api->requestMethod(), RequestMethod::Automatic);
+    EXPECT_EQ(api->auth().kind(), AuthKind::Inherit);
+    EXPECT_EQ(child<QComboBox>(window, "requestMethodCombo")->currentText(), "Automatic");
+    g.host.alertAnswers = {1};  // Don't save
+    window.close();
 }

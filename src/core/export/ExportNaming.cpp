@@ -191,11 +191,29 @@ ApiExport apiExport(const QEApi& api, ExportLanguage language)
     ApiExport e;
     e.api = &api;
     e.params = methodParams(api, language);
-    // The method and the headers are the run's: the request it would send decides them.
-    const ApiRequest request = buildApiRequest(api);
-    e.post = request.request.method() == HttpRequest::Method::Post;
-    for (const auto& [name, value] : request.request.headers())
+    // The method, the body, the authentication and the headers are the run's: the request it
+    // would send decides them. Secrets stand in it as references, so no value can reach the code.
+    ApiRequestOptions options;
+    options.secretsAsReferences = true;
+    const ApiRequest request = buildApiRequest(api, {}, options);
+    const HttpRequest& r = request.request;
+    e.post = r.method() == HttpRequest::Method::Post;
+    e.httpMethod = std::string(HttpRequest::methodName(r.method()));
+    e.sendsForm = r.sendsForm();
+    for (const auto& [name, value] : r.headers())
         e.headers.emplace_back(name, value);
+    if (r.hasRawBody()) {
+        e.rawBody = r.rawBody().str();
+        e.rawContentType = r.rawBodyContentType();
+    }
+    if (request.basicAuthUser) {
+        e.basicUser = request.basicAuthUser;
+        e.basicPasswordVariable = request.secrets.empty() ? std::string("PASSWORD") : request.secrets.back().variable;
+    }
+    e.authQuery = request.authQuery;
+    const bool plainGet = r.method() == HttpRequest::Method::Get && !e.sendsForm && !e.rawBody;
+    const bool formPost = e.post && e.sendsForm;
+    e.general = !(plainGet || formPost) || e.rawBody || !request.secrets.empty();
     return e;
 }
 

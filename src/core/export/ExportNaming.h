@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,7 +67,21 @@ struct ApiExport {
     std::string macro;
     std::vector<ExportParam> params;
     bool post = false;
+    // Header values may hold references to secrets (see secretReference in network/ApiRequest.h):
+    // the generated code takes those from its configuration, never from a literal.
     std::vector<std::pair<std::string, std::string>> headers;
+    // What only the general request of the generated caller sends: a method other than GET and a
+    // POST of the form, a raw body, a form with another method, or authentication.
+    bool general = false;
+    std::string httpMethod = "GET";
+    bool sendsForm = false;
+    std::optional<std::string> rawBody;
+    std::string rawContentType;
+    // Basic authentication: the user (a text) and the password's variable.
+    std::optional<std::string> basicUser;
+    std::string basicPasswordVariable;
+    // An API key in the query: its name and value (a reference).
+    std::optional<std::pair<std::string, std::string>> authQuery;
 };
 
 // An Api's parameters and request (without the names, which depend on the other Apis).

@@ -6,6 +6,7 @@
 #include "export/ExportSupport.h"
 #include "export/ExportText.h"
 #include "export/QEExportEngine.h"
+#include "network/ApiRequest.h"
 #include "runtime/Log.h"
 #include "util/Format.h"
 #include "util/UrlAddress.h"
@@ -220,9 +221,198 @@ ApiMethodTexts iOSWrapper(const ApiExport& e)
     t.implement =
         format("%@\n%@\n{%@\n%@\n\t%@\n\n%@\n}", t.comment, t.declare, kObjcParamDictionaries, getBody, postBody,
                format("\treturn [self wrapCommonParamsWithGetParams:getParams postDatas:postDatas post:%@];",
-                      e.post ? "YES" : "NO"));
+                      e.sendsForm ? "YES" : "NO"));
     return t;
 }
+
+// An expression for a text that may hold references to secrets: the plain parts as literals,
+// each secret asked of the caller's configuration by its name.
+std::string objcTextExpression(std::string_view text)
+{
+    std::vector<std::string> parts;
+    for (const auto& piece : parseSecretReferences(text))
+        parts.push_back(piece.isVariable ? format("[VantorCaller secretNamed:@\"%@\"]", objcLiteral(piece.text))
+                                         : format("@\"%@\"", objcLiteral(piece.text)));
+    if (parts.empty())
+        return "@\"\"";
+    if (parts.size() == 1)
+        return parts.front();
+    std::string list = "[[NSArray arrayWithObjects:";
+    for (const auto& part : parts)
+        list += part + ", ";
+    return list + "NULL] componentsJoinedByString:@\"\"]";
+}
+
+std::string javaTextExpression(std::string_view text)
+{
+    std::string out;
+    for (const auto& piece : parseSecretReferences(text)) {
+        if (!out.empty())
+            out += " + ";
+        out += piece.isVariable ? format("vantorSecret(\"%@\")", javaLiteral(piece.text))
+                                : format("\"%@\"", javaLiteral(piece.text));
+    }
+    return out.empty() ? std::string("\"\"") : out;
+}
+
+// What the caller class gains when one of its Apis needs the general request: the secrets'
+// configuration and a request of any method with a raw body or a form.
+std::string objcGeneralDeclarations(const std::string& requestClass)
+{
+    return format(
+        "// The secrets of the authentication by name (TOKEN, PASSWORD, API_KEY or an Api's own): set\n"
+        "// them here, or in the environment as VANTOR_VAR_<name>. None is written into the code.\n"
+        "+ (void)setSecret:(NSString *)value forName:(NSString *)name;\n"
+        "+ (NSString *)secretNamed:(NSString *)name;\n"
+        "+ (NSString *)basicAuthorizationForUser:(NSString *)user password:(NSString *)password;\n\n"
+        "// A request of any method: the raw body with its content type (when body is not NULL) or the\n"
+        "// form of postDatas, and authQuery's name and value behind the GET pairs.\n"
+        "+ (%@ *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl method:(NSString *)method "
+        "headers:(NSArray *)headers getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas "
+        "body:(NSString *)body contentType:(NSString *)contentType authQuery:(NSArray *)authQuery "
+        "delegate:(id)delegate;\n\n",
+        requestClass);
+}
+
+std::string objcGeneralImplementations(const std::string& requestClass)
+{
+    return fillTemplate(R"(static NSMutableDictionary *VantorSecrets = NULL;
+
++ (void)setSecret:(NSString *)value forName:(NSString *)name
+{
+	if (VantorSecrets == NULL)
+		VantorSecrets = [[NSMutableDictionary alloc] init];
+	[VantorSecrets setObject:value forKey:name];
+}
+
++ (NSString *)secretNamed:(NSString *)name
+{
+	NSString *value = [VantorSecrets objectForKey:name];
+	if (value == NULL)
+		value = [[[NSProcessInfo processInfo] environment] objectForKey:[@"VANTOR_VAR_" stringByAppendingString:name]];
+	if (value == NULL) {
+		NSLog(@"No value for the secret %@: call setSecret:forName: or set VANTOR_VAR_%@", name, name);
+		value = @"";
+	}
+	return value;
+}
+
++ (NSString *)basicAuthorizationForUser:(NSString *)user password:(NSString *)password
+{
+	NSData *data = [[NSString stringWithFormat:@"%@:%@", user, password] dataUsingEncoding:NSUTF8StringEncoding];
+	return [@"Basic " stringByAppendingString:[data base64EncodedStringWithOptions:0]];
+}
+
++ ($$Request *)requestWithName:(NSString *)name baseUrl:(NSString *)baseUrl method:(NSString *)method headers:(NSArray *)headers getParams:(NSDictionary *)getParams postDatas:(NSDictionary *)postDatas body:(NSString *)body contentType:(NSString *)contentType authQuery:(NSArray *)authQuery delegate:(id)delegate
+{
+	NSMutableString *url = [NSMutableString stringWithString:VantorEscape(baseUrl, NO)];
+	NSEnumerator *keys = [getParams keyEnumerator];
+	NSString *key;
+	BOOL first = YES;
+	while ((key = [keys nextObject]) != nil) {
+		[url appendString:(first ? VantorQuerySeparator(url) : @"&")];
+		[url appendFormat:@"%@=%@", VantorEscape(key, YES), VantorEscape([getParams objectForKey:key], YES)];
+		first = NO;
+	}
+	if (authQuery != NULL && [authQuery count] == 2) {
+		[url appendString:VantorQuerySeparator(url)];
+		[url appendFormat:@"%@=%@", VantorEscape([authQuery objectAtIndex:0], YES), VantorEscape([authQuery objectAtIndex:1], YES)];
+	}
+
+	$$Request *request = [$$Request requestWithURL:[NSURL URLWithString:url]];
+	[request setRequestMethod:method];
+	NSUInteger i;
+	for (i = 0; i + 1 < [headers count]; i += 2)
+		[request addRequestHeader:[headers objectAtIndex:i] value:[headers objectAtIndex:i + 1]];
+	if (body != NULL) {
+		if (contentType != NULL)
+			[request addRequestHeader:@"Content-Type" value:contentType];
+		[request appendPostData:[body dataUsingEncoding:NSUTF8StringEncoding]];
+	} else if (postDatas != NULL) {
+		keys = [postDatas keyEnumerator];
+		while ((key = [keys nextObject]) != nil) {
+			id value = [postDatas objectForKey:key];
+			if ([value isKindOfClass:[NSData class]])
+				[request setData:value forKey:key];
+			else
+				[request setPostValue:value forKey:key];
+		}
+	}
+	[request setDelegate:delegate];
+	[request setUserInfo:[NSDictionary dictionaryWithObject:name forKey:@"name"]];
+	[request startAsynchronous];
+	return request;
+}
+
+)",
+                        {{"$$Request", requestClass}});
+}
+
+const char* kJavaGeneralImplementations =
+    R"(	/** The secrets of the authentication by name (TOKEN, PASSWORD, API_KEY or an Api's own). None is written into the code. */
+	private final java.util.Map<String, String> vantorSecrets = new java.util.HashMap<String, String>();
+
+	/** Sets a secret; one not set is taken from the environment variable VANTOR_VAR_<name>. */
+	public void setSecret(String name, String value) {
+		vantorSecrets.put(name, value);
+	}
+
+	String vantorSecret(String name) {
+		String value = vantorSecrets.get(name);
+		if (value == null)
+			value = System.getenv("VANTOR_VAR_" + name);
+		if (value == null)
+			throw new IllegalStateException("No value for the secret " + name + ": call setSecret or set VANTOR_VAR_" + name);
+		return value;
+	}
+
+	static String vantorBasic(String user, String password) {
+		return "Basic " + java.util.Base64.getEncoder().encodeToString((user + ":" + password).getBytes(java.nio.charset.StandardCharsets.UTF_8));
+	}
+
+	/**
+	 * Runs a request of any method as a run of the Api in Vantor sends it: the address and GET
+	 * pairs as callApi writes them, then authQuery's name and value; the raw body with its content
+	 * type when body is not null, else the form entity (or none).
+	 */
+	@SuppressWarnings("unchecked")
+	public HttpResponse callApiWith(String name, String url, Object getParams, Object postEntity, final String method, String[] headers, String body, String contentType, String[] authQuery) throws UnsupportedEncodingException {
+		List<NameValuePair> pairs = (List<NameValuePair>) getParams;
+		StringBuilder address = new StringBuilder(vantorEscape(url, false));
+		for (int i = 0; i < pairs.size(); i++) {
+			address.append(i == 0 ? vantorQuerySeparator(address.toString()) : "&");
+			address.append(vantorEscape(pairs.get(i).getName(), true)).append('=').append(vantorEscape(pairs.get(i).getValue(), true));
+		}
+		if (authQuery != null) {
+			address.append(vantorQuerySeparator(address.toString()));
+			address.append(vantorEscape(authQuery[0], true)).append('=').append(vantorEscape(authQuery[1], true));
+		}
+		org.apache.http.client.methods.HttpEntityEnclosingRequestBase request = new org.apache.http.client.methods.HttpEntityEnclosingRequestBase() {
+			@Override
+			public String getMethod() {
+				return method;
+			}
+		};
+		request.setURI(java.net.URI.create(address.toString()));
+		if (body != null) {
+			org.apache.http.entity.ByteArrayEntity entity = new org.apache.http.entity.ByteArrayEntity(body.getBytes(java.nio.charset.StandardCharsets.UTF_8));
+			if (contentType != null)
+				entity.setContentType(contentType);
+			request.setEntity(entity);
+		} else if (postEntity != null) {
+			request.setEntity((HttpEntity) postEntity);
+		}
+		request.setConfig(RequestConfig.custom().setNormalizeUri(false).build());
+		for (int i = 0; headers != null && i + 1 < headers.length; i += 2)
+			request.addHeader(headers[i], headers[i + 1]);
+		try {
+			return httpClient.execute(request);
+		} catch (IOException e) {
+			throw new UncheckedIOException("Request " + name + " failed", e);
+		}
+	}
+
+)";
 
 ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
 {
@@ -289,6 +479,37 @@ ApiMethodTexts iOSCaller(const ApiExport& e, const std::string& requestClass)
         for (const auto& [name, value] : e.headers)
             headers += format("@\"%@\", @\"%@\", ", objcLiteral(name), objcLiteral(value));
         headers += "NULL]";
+    }
+    if (e.general) {
+        // The general request: any method, a raw body, the secrets from the caller's configuration.
+        std::vector<std::string> items;
+        for (const auto& [name, value] : e.headers)
+            items.push_back(format("@\"%@\", %@", objcLiteral(name), objcTextExpression(value)));
+        if (e.basicUser)
+            items.push_back(format("@\"Authorization\", [VantorCaller basicAuthorizationForUser:%@ password:%@]",
+                                   objcTextExpression(*e.basicUser),
+                                   objcTextExpression(secretReference(e.basicPasswordVariable))));
+        std::string list = "[NSArray array]";
+        if (!items.empty()) {
+            list = "[NSArray arrayWithObjects:";
+            for (const auto& item : items)
+                list += item + ", ";
+            list += "NULL]";
+        }
+        const std::string authQuery =
+            e.authQuery ? format("[NSArray arrayWithObjects:%@, %@, NULL]", objcTextExpression(e.authQuery->first),
+                                 objcTextExpression(e.authQuery->second))
+                        : std::string("NULL");
+        t.implement = format(
+            "%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+            format("\treturn [VantorCaller requestWithName:%@ baseUrl:%@ method:@\"%@\" headers:%@ getParams:[wrapper "
+                   "objectForKey:@\"getParams\"] postDatas:%@ body:%@ contentType:%@ authQuery:%@ delegate:delegate];",
+                   requestName, url, e.httpMethod, list, e.sendsForm ? "[wrapper objectForKey:@\"postDatas\"]" : "NULL",
+                   e.rawBody ? format("@\"%@\"", objcLiteral(*e.rawBody)) : std::string("NULL"),
+                   e.rawBody && !e.rawContentType.empty() ? format("@\"%@\"", objcLiteral(e.rawContentType))
+                                                          : std::string("NULL"),
+                   authQuery));
+        return t;
     }
     t.implement = format(
         "%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
@@ -445,6 +666,34 @@ ApiMethodTexts javaCaller(const ApiExport& e)
                               javaLiteral(e.headers[i].second));
         headers += "}";
     }
+    if (e.general) {
+        std::vector<std::string> items;
+        for (const auto& [name, value] : e.headers)
+            items.push_back(format("\"%@\", %@", javaLiteral(name), javaTextExpression(value)));
+        if (e.basicUser)
+            items.push_back(format("\"Authorization\", vantorBasic(%@, %@)", javaTextExpression(*e.basicUser),
+                                   javaTextExpression(secretReference(e.basicPasswordVariable))));
+        std::string list = "null";
+        if (!items.empty()) {
+            list = "new String[] {";
+            for (std::size_t i = 0; i < items.size(); ++i)
+                list += (i ? ", " : "") + items[i];
+            list += "}";
+        }
+        const std::string authQuery = e.authQuery
+                                          ? format("new String[] {%@, %@}", javaTextExpression(e.authQuery->first),
+                                                   javaTextExpression(e.authQuery->second))
+                                          : std::string("null");
+        t.implement =
+            format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
+                   format("\treturn this.callApiWith(%@, %@, wrapper.get(\"getParams\"), %@, \"%@\", %@, %@, %@, %@);",
+                          requestName, url, e.sendsForm ? "wrapper.get(\"postEntity\")" : "null", e.httpMethod, list,
+                          e.rawBody ? format("\"%@\"", javaLiteral(*e.rawBody)) : std::string("null"),
+                          e.rawBody && !e.rawContentType.empty() ? format("\"%@\"", javaLiteral(e.rawContentType))
+                                                                 : std::string("null"),
+                          authQuery));
+        return t;
+    }
     t.implement =
         format("%@\n%@\n{\n\t%@\n\n\t%@\n}", t.comment, t.declare, call,
                format("\treturn this.callApi(%@, %@, wrapper.get(\"getParams\"), wrapper.get(\"postEntity\"), "
@@ -555,7 +804,8 @@ void QEExportEngine::planApis(ExportFiles& files, const ApiList& apis, const QEP
         std::string callerDeclarations, callerImplementations;
         std::vector<std::string> calls;
         JsonValue demoList = JsonValue::array();
-        for (const ApiExport& e : exportnaming::apiExports(apis, common, ExportLanguage::ObjC)) {
+        const auto exports = exportnaming::apiExports(apis, common, ExportLanguage::ObjC);
+        for (const ApiExport& e : exports) {
             const ApiMethodTexts wrapper = iOSWrapper(e);
             const ApiMethodTexts caller = iOSCaller(e, requestClass);
             macros += format("#define kRequest_%@ @\"%@\"\n", e.macro, objcLiteral(e.api->name()));
@@ -570,6 +820,10 @@ void QEExportEngine::planApis(ExportFiles& files, const ApiList& apis, const QEP
                 entry.set("groupName", group->name());
                 demoList.push_back(std::move(entry));
             }
+        }
+        if (std::any_of(exports.begin(), exports.end(), [](const ApiExport& e) { return e.general; })) {
+            callerDeclarations = objcGeneralDeclarations(requestClass) + callerDeclarations;
+            callerImplementations = objcGeneralImplementations(requestClass) + callerImplementations;
         }
         const std::string demo = "-(" + requestClass +
                                  "*)demoRunApi:(NSString*)apiName group:(NSString*)groupName delegate:(id)delegate" +
@@ -604,7 +858,10 @@ void QEExportEngine::planApis(ExportFiles& files, const ApiList& apis, const QEP
             "public HttpResponse demoRun(String apiName, String groupName) throws UnsupportedEncodingException{\n";
         std::string callerImplementations;
         std::vector<std::string> calls;
-        for (const ApiExport& e : exportnaming::apiExports(apis, common, ExportLanguage::Java)) {
+        const auto exports = exportnaming::apiExports(apis, common, ExportLanguage::Java);
+        if (std::any_of(exports.begin(), exports.end(), [](const ApiExport& e) { return e.general; }))
+            callerImplementations = kJavaGeneralImplementations;
+        for (const ApiExport& e : exports) {
             const ApiMethodTexts wrapper = javaWrapper(e);
             const ApiMethodTexts caller = javaCaller(e);
             macros +=

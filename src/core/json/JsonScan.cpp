@@ -175,10 +175,24 @@ bool scanLiteral(const Byte*& p, const Byte* end, const char* word, std::size_t 
 
 bool scanJsonDocument(std::string_view text) noexcept
 {
+    std::size_t stop = 0;
+    return scanJsonDocument(text, stop);
+}
+
+bool scanJsonDocument(std::string_view text, std::size_t& stop) noexcept
+{
+    stop = 0;
     if (text.size() > kScanMaxBytes)
         return false;
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
+    // Wherever the scan returns, p is where it stopped.
+    struct Stop {
+        const Byte*& p;
+        const Byte* begin;
+        std::size_t& out;
+        ~Stop() { out = static_cast<std::size_t>(p - begin); }
+    } setStop{p, p, stop};
     // Which open containers are objects, innermost last.
     bool isObject[kScanDepth + 1];
     int depth = 0;

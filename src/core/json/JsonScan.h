@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace vantor {
@@ -14,5 +15,10 @@ namespace vantor {
 // costs none, so a large response is checked once, where it arrives, without touching more
 // memory than the body itself.
 bool scanJsonDocument(std::string_view text) noexcept;
+
+// The same scan, giving the offset of the byte where it stopped: the end of the text when it
+// took the text, else the place of the first thing it could not take (for a message that says
+// where a text goes wrong).
+bool scanJsonDocument(std::string_view text, std::size_t& stop) noexcept;
 
 }  // namespace vantor

@@ -6,6 +6,7 @@
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
+#include "secrets/SecretStore.h"
 #include "util/Base64.h"
 #include "util/Format.h"
 #include "util/UrlAddress.h"
@@ -54,6 +55,8 @@ std::shared_ptr<QEApi> QEApi::fromDict(const JsonValue& dict)
     api->m_method = dictText(dict, "method");
     api->m_exportPrefix = dictText(dict, "exportPrefix");
     api->m_macroName = dictText(dict, "macroName");
+    api->m_requestMethod = dictText(dict, "requestMethod");
+    api->m_auth.read(dict);
     if (const JsonValue* log = dict.find("log")) {
         // A log that is not Base64 of RTF loads as an empty log.
         if (auto rtf = base64Decode(textOf(*log)))
@@ -128,6 +131,11 @@ JsonValue QEApi::toDict() const
         dict.set("method", *m_method);
     dict.set("exportPrefix", m_exportPrefix);
     dict.set("macroName", m_macroName);
+    // Written only when used: a workspace that never chose a method or an authentication saves
+    // exactly as before.
+    if (!m_requestMethod.empty())
+        dict.set("requestMethod", m_requestMethod);
+    m_auth.write(dict);
     dict.set("log", base64Encode(m_log.toRtf()));
     if (m_lastResultYOffset)
         dict.set("lastResultYOffset", *m_lastResultYOffset);
@@ -175,6 +183,10 @@ std::optional<std::string> QEApi::valueForKey(std::string_view key) const
         return m_exportPrefix;
     if (key == "macroName")
         return m_macroName;
+    if (key == "requestMethod")
+        return m_requestMethod;
+    if (RequestAuth::isAuthKey(key))
+        return auth().valueForKey(key, secretStore(context()));
     if (key == "lastResultYOffset")
         return m_lastResultYOffset;
     if (key == "lastSelectedResultIndex")
@@ -200,7 +212,12 @@ bool QEApi::assignValue(std::string_view key, const std::string& value)
         m_exportPrefix = value;
     else if (key == "macroName")
         m_macroName = value;
-    else if (key == "lastResultYOffset")
+    else if (key == "requestMethod")
+        m_requestMethod = value;
+    else if (RequestAuth::isAuthKey(key)) {
+        auth();
+        m_auth.assignValue(key, value, secretStore(context()));
+    } else if (key == "lastResultYOffset")
         m_lastResultYOffset = value;
     else if (key == "lastSelectedResultIndex")
         m_lastSelectedResultIndex = value;
@@ -227,9 +244,29 @@ std::optional<EditRefusal> QEApi::setValue(const std::string& value, const std::
             return EditRefusal{*msg, name()};
         if (m_project && value != name())
             m_project->apiNameChange(*this, name(), value);
+        // The secrets are kept under the Api's name: they follow it.
+        SecretStore& store = secretStore(context());
+        std::vector<std::pair<std::string, std::optional<std::string>>> secrets;
+        for (std::string_view secretKey : {"authToken", "authPassword", "authKeyValue"}) {
+            const SecretKey where = auth().secretKey(secretKey);
+            secrets.emplace_back(std::string(secretKey), store.get(where));
+            store.erase(where);
+        }
+        setValueUnvalidated(value, key);
+        for (const auto& [secretKey, secret] : secrets)
+            if (secret)
+                store.put(auth().secretKey(secretKey), *secret);
+        return std::nullopt;
     }
     setValueUnvalidated(value, key);
     return std::nullopt;
+}
+
+const RequestAuth& QEApi::auth() const
+{
+    // The secrets are keyed by the project's and the Api's names, as they are now.
+    m_auth.setSecretOwner(m_project ? std::string(m_project->name()) : std::string(), "api/" + std::string(name()));
+    return m_auth;
 }
 
 void QEApi::setSelectedParamGroup(std::shared_ptr<QEParamGroup> group)
@@ -373,15 +410,23 @@ std::optional<std::string> QEApi::requestUrlString() const
 
 std::optional<std::string> QEApi::requestUrlString(const std::optional<std::string>& url, const std::string& path) const
 {
+    return requestUrlString(url, path, {});
+}
+
+std::optional<std::string> QEApi::requestUrlString(const std::optional<std::string>& url, const std::string& path,
+                                                   const std::function<std::string(std::string_view)>& fill) const
+{
     if (!url || url->empty())
         return std::nullopt;
-    std::string address = *url;
+    auto filled = [&fill](const std::string& text) { return fill ? fill(text) : text; };
+    std::string address = filled(*url);
     replaceAll(address, kBaseUrlPlaceholder, m_project ? m_project->baseUrl() : std::string());
     // The address part is escaped as a whole; names and values one by one, so that nothing in
     // them can end or split the query.
-    std::string text = urladdress::escapeUrl(urladdress::joinPath(address, path));
-    auto pair = [](const QEParam& p) {
-        return format("%@=%@", urladdress::escapeQueryPart(p.paramKey()), urladdress::escapeQueryPart(p.paramValue()));
+    std::string text = urladdress::escapeUrl(urladdress::joinPath(address, filled(path)));
+    auto pair = [&filled](const QEParam& p) {
+        return format("%@=%@", urladdress::escapeQueryPart(filled(p.paramKey())),
+                      urladdress::escapeQueryPart(filled(p.paramValue())));
     };
 
     std::string query;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "model/QEApiResult.h"
 #include "model/QEField.h"
 #include "model/QEParamGroup.h"
+#include "model/RequestSettings.h"
 #include "util/RichText.h"
 
 namespace vantor {
@@ -48,6 +50,17 @@ public:
     void setMethod(std::optional<std::string> v) { m_method = std::move(v); }
     void setExportPrefix(std::string v) { m_exportPrefix = std::move(v); }
     void setMacroName(std::string v) { m_macroName = std::move(v); }
+
+    // The HTTP method a run sends, as saved under "requestMethod": "" (Automatic, also for a file
+    // without the key), a method's name in capitals, or a text from elsewhere kept unchanged
+    // (whose run is refused). Not `method`, which old files use for something else. Edited with
+    // setValue(text, "requestMethod"), like any keyed value, so undo covers it.
+    const std::string& requestMethodText() const { return m_requestMethod; }
+    RequestMethod requestMethod() const { return requestMethodFromText(m_requestMethod); }
+
+    // The Api's own authentication (its kind "" inherits the project's), keyed as RequestAuth
+    // describes; edited with setValue. Its secrets live in the context's secret store.
+    const RequestAuth& auth() const;
 
     QEProject* project() const { return m_project; }
     void setProject(QEProject* project) { m_project = project; }
@@ -117,6 +130,10 @@ public:
     // The same for another url and path: the Api view previews the address while its fields
     // are still being edited, before the texts are stored.
     std::optional<std::string> requestUrlString(const std::optional<std::string>& url, const std::string& path) const;
+    // The same with every text of the address (url, path, parameter names and values) passed
+    // through `fill` first (the run fills in the variables ${NAME} stands for).
+    std::optional<std::string> requestUrlString(const std::optional<std::string>& url, const std::string& path,
+                                                const std::function<std::string(std::string_view)>& fill) const;
 
     std::shared_ptr<QEApi> copy() const;
 
@@ -187,6 +204,8 @@ private:
     std::optional<std::string> m_method;
     std::string m_exportPrefix;
     std::string m_macroName;
+    std::string m_requestMethod;
+    mutable RequestAuth m_auth;
     std::uint64_t m_encoding = 0;
     RichText m_log;
     ResultList m_results;

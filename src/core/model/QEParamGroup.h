@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/QEParam.h"
+#include "model/RequestSettings.h"
+#include "util/SharedText.h"
 
 namespace vantor {
 
@@ -23,6 +25,18 @@ public:
     void appendParam(std::shared_ptr<QEParam> param, bool isPost);
 
     JsonValue toDict() const override;
+    std::optional<std::string> valueForKey(std::string_view key) const override;
+    bool assignValue(std::string_view key, const std::string& value) override;
+
+    // The body a run sends with this group, saved under "bodyKind" ("none", "raw"; absent means
+    // the form of the POST data, as groups always had), "bodyContentType" (the raw body's type,
+    // any text) and "bodyText" (the raw body). Edited with setValue like any keyed value.
+    RequestBodyKind bodyKind() const { return requestBodyKindFromText(m_bodyKind); }
+    const std::string& bodyKindText() const { return m_bodyKind; }
+    const std::string& bodyContentType() const { return m_bodyContentType; }
+    const SharedText& bodyText() const { return m_bodyText; }
+    // Replaces the raw body without copying it (a body may be very large), as one undoable edit.
+    void setBodyText(SharedText text);
 
     std::shared_ptr<QEParam> defaultGetParam() { return defaultParam(false); }
     std::shared_ptr<QEParam> defaultPostParam() { return defaultParam(true); }
@@ -43,6 +57,9 @@ private:
     QEApi* m_parentApi = nullptr;
     ParamList m_getParams;
     ParamList m_postDatas;
+    std::string m_bodyKind;
+    std::string m_bodyContentType;
+    SharedText m_bodyText;
 };
 
 using ParamGroupList = std::vector<std::shared_ptr<QEParamGroup>>;

@@ -1,6 +1,7 @@
 #include "model/QEProject.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "model/ChildCollection.h"
@@ -8,6 +9,7 @@
 #include "model/WorkspaceProjectList.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
+#include "secrets/SecretStore.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -64,6 +66,7 @@ std::shared_ptr<QEProject> QEProject::fromDict(const JsonValue& dict)
 {
     auto project = std::make_shared<QEProject>();
     project->readBaseDict(dict);
+    project->m_auth.read(dict);
     project->m_baseUrl = dictText(dict, "baseUrl");
     project->m_websiteUrl = dictText(dict, "websiteUrl");
     if (const JsonValue* apis = dictObject(dict, "apis"))
@@ -109,6 +112,12 @@ std::vector<std::shared_ptr<QEProject>> QEProject::projectsForDictionary(const J
     return projects;
 }
 
+const RequestAuth& QEProject::auth() const
+{
+    m_auth.setSecretOwner(name(), "project");
+    return m_auth;
+}
+
 JsonValue QEProject::toDict() const
 {
     JsonValue dict = QEObject::toDict();
@@ -134,6 +143,7 @@ JsonValue QEProject::toDict() const
         if (m_selectedEnvironment)
             dict.set("selectedEnvironment", m_selectedEnvironment->name());
     }
+    m_auth.write(dict);
     return dict;
 }
 
@@ -141,6 +151,8 @@ std::optional<std::string> QEProject::valueForKey(std::string_view key) const
 {
     if (key == "baseUrl")
         return m_baseUrl;
+    if (RequestAuth::isAuthKey(key))
+        return auth().valueForKey(key, secretStore(context()));
     if (key == "websiteUrl")
         return m_websiteUrl;
     return QEObject::valueForKey(key);
@@ -150,7 +162,10 @@ bool QEProject::assignValue(std::string_view key, const std::string& value)
 {
     if (key == "baseUrl")
         m_baseUrl = value;
-    else if (key == "websiteUrl")
+    else if (RequestAuth::isAuthKey(key)) {
+        auth();
+        m_auth.assignValue(key, value, secretStore(context()));
+    } else if (key == "websiteUrl")
         m_websiteUrl = value;
     else
         return QEObject::assignValue(key, value);
@@ -172,7 +187,28 @@ std::optional<EditRefusal> QEProject::setValue(const std::string& value, const s
     if (key == "name" && (value.empty() || projectNameExists(value))) {
         return EditRefusal{value.empty() ? "Project name can not be empty!" : "Project name already exists!", name()};
     }
+    if (key != "name" || value == name()) {
+        setValueUnvalidated(value, key);
+        return std::nullopt;
+    }
+    // The secrets of the project and its Apis are kept under the project's name: they follow it.
+    SecretStore& store = secretStore(context());
+    std::vector<std::function<SecretKey()>> keys;
+    for (std::string_view secretKey : {"authToken", "authPassword", "authKeyValue"}) {
+        const std::string k(secretKey);
+        keys.emplace_back([this, k] { return auth().secretKey(k); });
+        for (const auto& api : m_apis->allChildren())
+            keys.emplace_back([api, k] { return api->auth().secretKey(k); });
+    }
+    std::vector<std::optional<std::string>> values;
+    for (const auto& where : keys) {
+        values.push_back(store.get(where()));
+        store.erase(where());
+    }
     setValueUnvalidated(value, key);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (values[i])
+            store.put(keys[i](), *values[i]);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "model/QEBeanFolder.h"
 #include "model/QEEnvironment.h"
 #include "model/QEMapping.h"
+#include "model/RequestSettings.h"
 
 namespace vantor {
 
@@ -39,6 +40,10 @@ public:
     const ParamList& commonGetParams() const { return m_commonGetParams; }
     const ParamList& commonPostDatas() const { return m_commonPostDatas; }
     const ParamList& commonParams(bool isPost) const { return isPost ? m_commonPostDatas : m_commonGetParams; }
+    // The authentication every Api of the project sends unless it names its own (keys and
+    // secrets as RequestAuth describes; kind "" means none here). Edited with setValue.
+    const RequestAuth& auth() const;
+
     WorkspaceProjectList* allProjectsRefs() const { return m_allProjects; }
     void setAllProjectsRefs(WorkspaceProjectList* list) { m_allProjects = list; }
 
@@ -122,6 +127,7 @@ private:
     void adoptChildren();
 
     std::string m_baseUrl;
+    mutable RequestAuth m_auth;
     std::string m_websiteUrl;
     std::uint64_t m_encoding = 0;
     std::shared_ptr<QEApiFolder> m_apis;

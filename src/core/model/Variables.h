@@ -57,6 +57,17 @@ public:
     // environment in the messages.
     void defineEnvironment(const QEEnvironment& environment);
     const VariableDefinition* find(std::string_view name) const;
+    // The same scope with every secret value replaced by what `by` makes of its name (a
+    // reference for a text that is shown or handed on), no longer secret.
+    template <class By>
+    VariableScope withSecretsReplaced(By by) const
+    {
+        VariableScope copy = *this;
+        for (auto& [name, definition] : copy.m_definitions)
+            if (definition.secret)
+                definition = VariableDefinition{by(name), false};
+        return copy;
+    }
 
     // The environment named in the messages; none when no environment is selected.
     const std::optional<std::string>& environmentName() const { return m_environmentName; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "network/ApiRequest.h"
 #include "network/http/HttpRequest.h"
 
 namespace vantor {
@@ -15,7 +16,21 @@ class QEApi;
 // Content-Type, no "Expect") and the same form or multipart body, following redirects as the
 // run does. Every argument is quoted for the shell, so no value can run a command. None when the
 // Api has no address.
+//
+// Secrets never appear in it: each stands as a shell variable ("${TOKEN}") named in a comment
+// line before the command, and is taken from the environment when the command runs. "${NAME}"
+// references in the authentication's other texts take the given variables (or the context's).
 std::optional<std::string> curlCommandForApi(const QEApi& api);
+
+struct CurlCommandResult {
+    std::optional<std::string> command;
+    // Why there is none: the Api has no address, or its request cannot be described.
+    std::string error;
+};
+CurlCommandResult curlCommandFor(const QEApi& api, const Variables* variables = nullptr);
+
+// The command for a request built with secretsAsReferences.
+std::string curlCommand(const ApiRequest& built);
 
 // The command for a request description (see buildApiRequest). An Api's request carries files
 // by their path only; raw data parts, which only the generic POST operation makes, are left out.

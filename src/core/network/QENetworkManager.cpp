@@ -48,10 +48,12 @@ std::shared_ptr<NetworkHeader> QENetworkManager::startRequestForApi(const std::s
     header->request = std::move(request);
     header->requestData = api;
     header->reqType = NetworkHeader::kApiRequest;
-    if (built.address)
-        enqueue(header);
-    else
+    if (!built.address)
         failLater(header, kNoAddressDescription);
+    else if (built.refusal)
+        failLater(header, *built.refusal);
+    else
+        enqueue(header);
     return header;
 }
 

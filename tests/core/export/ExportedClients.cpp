@@ -18,13 +18,14 @@ const char* kSendingRequestHeader = R"(#import <Foundation/Foundation.h>
 @interface ASIFormDataRequest : NSObject
 {
 	NSURL *_url; NSString *_method; NSMutableArray *_headers; NSMutableArray *_fields; id _delegate;
-	NSDictionary *_userInfo; int _status;
+	NSDictionary *_userInfo; int _status; NSMutableData *_rawBody;
 }
 + (id)requestWithURL:(NSURL *)url;
 - (void)setRequestMethod:(NSString *)method;
 - (void)addRequestHeader:(NSString *)header value:(NSString *)value;
 - (void)setPostValue:(id)value forKey:(NSString *)key;
 - (void)setData:(NSData *)data forKey:(NSString *)key;
+- (void)appendPostData:(NSData *)data;
 - (void)setDelegate:(id)delegate;
 - (void)setUserInfo:(NSDictionary *)userInfo;
 - (void)startAsynchronous;
@@ -57,6 +58,7 @@ static void appendText(NSMutableData *data, NSString *text)
 - (void)addRequestHeader:(NSString *)header value:(NSString *)value { [_headers addObject:header]; [_headers addObject:value]; }
 - (void)setPostValue:(id)value forKey:(NSString *)key { [_fields addObject:key]; [_fields addObject:[value description]]; }
 - (void)setData:(NSData *)data forKey:(NSString *)key { [_fields addObject:key]; [_fields addObject:data]; }
+- (void)appendPostData:(NSData *)data { if (_rawBody == nil) _rawBody = [[NSMutableData alloc] init]; [_rawBody appendData:data]; }
 - (void)setDelegate:(id)delegate { _delegate = delegate; }
 - (void)setUserInfo:(NSDictionary *)userInfo { [_userInfo release]; _userInfo = [userInfo retain]; }
 - (int)responseStatusCode { return _status; }
@@ -74,8 +76,12 @@ static void appendText(NSMutableData *data, NSString *text)
 	NSString *hostPort = slash.location == NSNotFound ? afterScheme : [afterScheme substringToIndex:slash.location];
 
 	NSString *boundary = @"VantorStandInBoundary";
-	BOOL post = [_method isEqualToString:@"POST"];
+	// A form goes with POST (also empty) and with any other method that has fields; raw data
+	// appended go instead of a form.
+	BOOL post = _rawBody == nil && ([_method isEqualToString:@"POST"] || [_fields count] > 0);
 	NSMutableData *body = [NSMutableData data];
+	if (_rawBody != nil)
+		[body appendData:_rawBody];
 	NSUInteger i;
 	for (i = 0; post && i + 1 < [_fields count]; i += 2) {
 		id value = [_fields objectAtIndex:i + 1];
@@ -101,6 +107,8 @@ static void appendText(NSMutableData *data, NSString *text)
 	if (post)
 		appendText(request, [NSString stringWithFormat:@"Content-Type: multipart/form-data; boundary=%@\r\nContent-Length: %lu\r\n",
 			boundary, (unsigned long)[body length]]);
+	else if (_rawBody != nil)
+		appendText(request, [NSString stringWithFormat:@"Content-Length: %lu\r\n", (unsigned long)[body length]]);
 	appendText(request, @"\r\n");
 	[request appendData:body];
 
@@ -140,7 +148,7 @@ static void appendText(NSMutableData *data, NSString *text)
 }
 - (void)dealloc
 {
-	[_url release]; [_method release]; [_headers release]; [_fields release]; [_userInfo release];
+	[_url release]; [_method release]; [_headers release]; [_fields release]; [_userInfo release]; [_rawBody release];
 	[super dealloc];
 }
 @end

@@ -270,3 +270,98 @@ TEST(ExportedRequests, AddressesGoOutAsTheRunWritesThemWithoutNormalising)
         EXPECT_EQ(got, want) << ExportedClient::name(language) << run.log;
     }
 }
+
+// Methods other than GET and POST, a raw JSON body and authentication go out of the exported
+// clients as a run sends them; the secrets come from the clients' configuration (here the
+// environment, VANTOR_VAR_<NAME>), never from the generated sources.
+TEST(ExportedRequests, MethodsRawBodiesAndAuthenticationAsARunSendsThem)
+{
+    AppContext ctx;
+    ctx.log().setSink([](std::string_view) {});
+    TempDir dir;
+    TestHttpServer server;
+    const std::string token = "tok-EN.42/x";
+    const std::string password = "p\"w:d";
+    ::setenv("VANTOR_VAR_TOKEN", token.c_str(), 1);
+    ::setenv("VANTOR_VAR_PASSWORD", password.c_str(), 1);
+    ::setenv("VANTOR_VAR_SHOP_KEY", "k&1", 1);
+    ctx.service<RequestVariables>().values = {{"TOKEN", token}, {"PASSWORD", password}, {"SHOP_KEY", "k&1"}};
+
+    auto project = projectWith(serverRoot(server), {{"lang", "en"}});
+    project->setValue("bearer", "authType");
+    const std::string json = "{\"name\": \"caf\xC3\xA9 \\\"x\\\"\",\n \"n\": [1, 2.50]}";
+    std::vector<std::shared_ptr<QEApi>> apis;
+    for (const std::string method : {"PUT", "PATCH", "DELETE"}) {
+        auto api = exportApi(*project, "send" + method, "send" + method, "SEND_" + method, "${PROJECT_BASEURL}",
+                             "/echo", {exportGroup("Group", {exportParam("id", "7", false)})});
+        api->setValue(method, "requestMethod");
+        api->selectedParamGroup()->setValue("raw", "bodyKind");
+        api->selectedParamGroup()->setValue("application/json", "bodyContentType");
+        api->selectedParamGroup()->setValue(json, "bodyText");
+        exportHeaders(*api, {{"X-Trace", "on"}});
+        apis.push_back(api);
+    }
+    // Basic with the project's bearer overridden, and an API key in the query of its own name.
+    auto basic = exportApi(*project, "basic", "basic", "BASIC", "${PROJECT_BASEURL}", "/echo",
+                           {exportGroup("Group", {exportParam("name", "ada", true)})});
+    basic->setValue("PUT", "requestMethod");
+    basic->setValue("basic", "authType");
+    basic->setValue("ada", "authUser");
+    auto keyed = exportApi(*project, "keyed", "keyed", "KEYED", "${PROJECT_BASEURL}", "/echo",
+                           {exportGroup("Group", {exportParam("q", "1", false)})});
+    keyed->setValue("HEAD", "requestMethod");
+    keyed->setValue("apikey", "authType");
+    keyed->setValue("api_key", "authKeyName");
+    keyed->setValue("query", "authKeyPlacement");
+    keyed->setValue("${SHOP_KEY}", "authKeyValue");
+    apis.push_back(basic);
+    apis.push_back(keyed);
+
+    // What the runs send, seen by the same server.
+    for (const auto& api : apis) {
+        const ApiRequest built = buildApiRequest(*api);
+        ASSERT_FALSE(built.refusal) << *built.refusal;
+    }
+
+    for (Language language : kLanguages) {
+        const char* name = ExportedClient::name(language);
+        SCOPED_TRACE(name);
+        const ExportedClient client(language, *project, dir.path() / name);
+        ASSERT_TRUE(client.built()) << client.buildOutput();
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path() / name / "out")) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = readFile(entry.path());
+            EXPECT_EQ(text.find(token), std::string::npos) << entry.path();
+            EXPECT_EQ(text.find("p\\\"w:d"), std::string::npos) << entry.path();
+        }
+        server.clearRequests();
+        const ExportedClient::Run run = client.run({{"sendPUT", "Group"},
+                                                    {"sendPATCH", "Group"},
+                                                    {"sendDELETE", "Group"},
+                                                    {"basic", "Group"},
+                                                    {"keyed", "Group"}});
+        ASSERT_EQ(run.status, 0) << run.log;
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 5u) << run.log;
+        const char* methods[] = {"PUT", "PATCH", "DELETE"};
+        for (int i = 0; i < 3; ++i) {
+            const ReceivedRequest& r = requests[static_cast<std::size_t>(i)];
+            EXPECT_EQ(r.method, methods[i]);
+            EXPECT_EQ(r.target, "/echo?id=7&lang=en");
+            EXPECT_EQ(r.body, json);
+            EXPECT_EQ(r.header("Content-Type"), "application/json");
+            EXPECT_EQ(r.header("Authorization"), "Bearer " + token);
+            EXPECT_EQ(r.header("X-Trace"), "on");
+        }
+        EXPECT_EQ(requests[3].method, "PUT");
+        EXPECT_EQ(requests[3].header("Authorization"), buildApiRequest(*basic).request.header("Authorization"));
+        EXPECT_NE(requests[3].body.find("ada"), std::string::npos);
+        EXPECT_EQ(requests[4].method, "HEAD");
+        EXPECT_EQ(requests[4].target, "/echo?q=1&lang=en&api_key=k%261");
+        EXPECT_EQ(requests[4].header("Authorization"), "");
+    }
+    ::unsetenv("VANTOR_VAR_TOKEN");
+    ::unsetenv("VANTOR_VAR_PASSWORD");
+    ::unsetenv("VANTOR_VAR_SHOP_KEY");
+}

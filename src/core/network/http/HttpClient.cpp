@@ -694,8 +694,8 @@ private:
             return;
         }
 
-        const bool isPost = request.method() == HttpRequest::Method::Post;
-        if (isPost) {
+        const bool sendsForm = request.sendsForm();
+        if (sendsForm) {
             for (const auto& part : request.formFiles()) {
                 if (part.isRawData)
                     continue;
@@ -720,10 +720,7 @@ private:
 
         setCommonOptions(*ex);
         setHeaders(*ex, request);
-        if (isPost)
-            setFormBody(*ex, request);
-        else
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        setMethodAndBody(*ex, request);
         setDownload(*ex, request);
 
         ex->touch();
@@ -780,18 +777,22 @@ private:
     // actually sent; curl's "Expect: 100-continue" only costs a round trip here.
     void setHeaders(Exchange& ex, const HttpRequest& request)
     {
-        const bool isPost = request.method() == HttpRequest::Method::Post;
+        const bool sendsForm = request.sendsForm();
+        const bool sendsRaw = request.hasRawBody() && request.method() != HttpRequest::Method::Head;
+        const bool bodySaysType = sendsForm || (sendsRaw && !request.rawBodyContentType().empty());
         bool userExpect = false;
         bool userAcceptEncoding = false;
-        if (isPost)
+        if (sendsForm)
             ex.easy.appendHeader("Content-Type", std::string(request.isMultipart() ? kMultipartContentType
                                                                                    : kFormUrlEncodedContentType));
+        else if (bodySaysType)
+            ex.easy.appendHeader("Content-Type", request.rawBodyContentType());
         for (const auto& [name, value] : request.headers()) {
             if (!HttpClient::isValidHeader(name, value)) {
                 m_core->log.write(format("HTTP: header %@ left out: not a valid name or value", name));
                 continue;
             }
-            if (isPost && equalsIgnoringCase(name, "Content-Type"))
+            if (bodySaysType && equalsIgnoringCase(name, "Content-Type"))
                 continue;
             userExpect = userExpect || equalsIgnoringCase(name, "Expect");
             userAcceptEncoding = userAcceptEncoding || equalsIgnoringCase(name, "Accept-Encoding");
@@ -801,7 +802,43 @@ private:
             ex.easy.appendHeader("Accept-Encoding", HttpClient::kAcceptEncoding);
         if (!userExpect)
             ex.easy.suppressHeader("Expect");
+        // curl would call an empty body a form.
+        if (request.sendsEmptyBody())
+            ex.easy.suppressHeader("Content-Type");
         ex.easy.applyHeaders();
+    }
+
+    // GET and POST as curl makes them; any other method by name, over the body it has. A raw body
+    // is handed to curl where it lies: the transfer's copy of the request keeps it alive.
+    static void setMethodAndBody(Exchange& ex, const HttpRequest& request)
+    {
+        CURL* h = ex.easy.get();
+        const HttpRequest::Method method = request.method();
+        bool hasBody = false;
+        if (method == HttpRequest::Method::Head) {
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+            return;
+        }
+        if (request.hasRawBody()) {
+            const std::string& body = request.rawBody().str();
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+            hasBody = true;
+        } else if (request.sendsForm()) {
+            setFormBody(ex, request);
+            hasBody = true;
+        } else if (request.sendsEmptyBody()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+            hasBody = true;
+        }
+        if (method == HttpRequest::Method::Post && hasBody)
+            return;
+        if (method == HttpRequest::Method::Get && !hasBody) {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            return;
+        }
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(HttpRequest::methodName(method)).c_str());
     }
 
     static void setFormBody(Exchange& ex, const HttpRequest& request)

@@ -13,6 +13,47 @@ bool sameName(std::string_view a, std::string_view b)
 
 }  // namespace
 
+std::string_view HttpRequest::methodName(Method method)
+{
+    switch (method) {
+        case Method::Get:
+            return "GET";
+        case Method::Post:
+            return "POST";
+        case Method::Put:
+            return "PUT";
+        case Method::Patch:
+            return "PATCH";
+        case Method::Delete:
+            return "DELETE";
+        case Method::Head:
+            return "HEAD";
+        case Method::Options:
+            return "OPTIONS";
+    }
+    return "GET";
+}
+
+void HttpRequest::setRawBody(SharedText body, std::string contentType)
+{
+    m_rawBody = std::move(body);
+    m_rawBodyContentType = std::move(contentType);
+    m_hasRawBody = true;
+}
+
+bool HttpRequest::sendsForm() const
+{
+    if (m_hasRawBody || m_noForm || m_method == Method::Head)
+        return false;
+    return m_method == Method::Post || !m_values.empty() || !m_files.empty();
+}
+
+bool HttpRequest::sendsEmptyBody() const
+{
+    return !m_hasRawBody && !sendsForm() &&
+           (m_method == Method::Post || m_method == Method::Put || m_method == Method::Patch);
+}
+
 void HttpRequest::setHeader(std::string name, std::string value)
 {
     for (auto& header : m_headers) {

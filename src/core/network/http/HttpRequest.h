@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/SharedText.h"
+
 namespace vantor {
 
 // Header fields in order: (name, value).
@@ -16,7 +18,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // request can be built, stored and started again.
 class HttpRequest final {
 public:
-    enum class Method { Get, Post };
+    enum class Method { Get, Post, Put, Patch, Delete, Head, Options };
+    // "GET", "POST", ...
+    static std::string_view methodName(Method method);
 
     // A file part of a multipart form: a file on disk (path set) or raw bytes (data set).
     struct FormFile {
@@ -44,7 +48,23 @@ public:
     const HttpHeaders& headers() const { return m_headers; }
     std::optional<std::string> header(std::string_view name) const;
 
-    // The form body, sent with POST only. Text values are kept in the order added; file parts
+    // A raw body in place of a form: the bytes, shared rather than copied (a body may be very
+    // large; copies of the request share it), and the Content-Type they go out with ("" sends
+    // none). Any method but HEAD sends it.
+    void setRawBody(SharedText body, std::string contentType);
+    bool hasRawBody() const { return m_hasRawBody; }
+    const SharedText& rawBody() const { return m_rawBody; }
+    const std::string& rawBodyContentType() const { return m_rawBodyContentType; }
+    // Whether the form below goes out as the body: always with POST (an empty form too, as ever),
+    // with another method (HEAD apart) once it has a value or a file; never beside a raw body.
+    bool sendsForm() const;
+    // Leaves the form out even with POST: the request carries no body of its own.
+    void setNoForm(bool noForm) { m_noForm = noForm; }
+    // Whether the request goes with an empty body (Content-Length: 0, no Content-Type): a POST,
+    // PUT or PATCH without a form or raw body, as servers expect of these methods.
+    bool sendsEmptyBody() const;
+
+    // The form body, sent with POST (see sendsForm). Text values are kept in the order added; file parts
     // (files and raw data) in the order added, after all values. Any file part makes the body
     // multipart/form-data, otherwise it is application/x-www-form-urlencoded.
     void addValue(std::string key, std::string value);
@@ -72,6 +92,10 @@ private:
     HttpHeaders m_headers;
     std::vector<std::pair<std::string, std::string>> m_values;
     std::vector<FormFile> m_files;
+    SharedText m_rawBody;
+    std::string m_rawBodyContentType;
+    bool m_hasRawBody = false;
+    bool m_noForm = false;
     double m_timeoutSeconds = kDefaultTimeoutSeconds;
     std::string m_downloadPath;
     bool m_allowResume = false;

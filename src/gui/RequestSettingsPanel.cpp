@@ -1,0 +1,293 @@
+#include "RequestSettingsPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "QtText.h"
+
+namespace vantor {
+
+namespace {
+
+struct Following {
+    explicit Following(int& n) : m_n(n) { ++m_n; }
+    ~Following() { --m_n; }
+    int& m_n;
+};
+
+// A text editor that says when its editing ends (focus leaves it), as a line edit does.
+class BodyEdit final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<void()> onEditingEnded;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        if (onEditingEnded)
+            onEditingEnded();
+    }
+};
+
+QComboBox* combo(const QString& name, const std::vector<std::string>& items, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const auto& item : items)
+        box->addItem(qs(item));
+    return box;
+}
+
+QLineEdit* secretField(const QString& name, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+}  // namespace
+
+RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("requestSettingsPanel"));
+    auto* form = new QFormLayout(this);
+    m_form = form;
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setVerticalSpacing(3);
+
+    // Method, body and authentication on one line; what a choice needs shows below it.
+    m_method = new QComboBox(this);
+    m_method->setObjectName(QStringLiteral("requestMethodCombo"));
+    m_methodNote = new QLabel(this);
+    m_methodNote->setObjectName(QStringLiteral("requestMethodNote"));
+    m_methodNote->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    m_bodyKind = combo(QStringLiteral("bodyKindCombo"), RequestSettingsController::bodyKinds(), this);
+    m_contentType = combo(QStringLiteral("bodyContentTypeCombo"), RequestSettingsController::contentTypes(), this);
+    m_contentType->setEditable(true);
+    m_authKind = combo(QStringLiteral("authKindCombo"), RequestSettingsController::authKinds(), this);
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(4);
+    auto* bodyLabel = new QLabel(tr("&Body"), this);
+    bodyLabel->setBuddy(m_bodyKind);
+    auto* authLabel = new QLabel(tr("&Auth"), this);
+    authLabel->setBuddy(m_authKind);
+    choices->addWidget(m_method);
+    choices->addSpacing(8);
+    choices->addWidget(bodyLabel);
+    choices->addWidget(m_bodyKind);
+    choices->addWidget(m_contentType, 1);
+    choices->addSpacing(8);
+    choices->addWidget(authLabel);
+    choices->addWidget(m_authKind);
+    choices->addStretch(0);
+    form->addRow(tr("&Method"), choices);
+    form->addRow(QString(), m_methodNote);
+    m_rawBox = new QWidget(this);
+    auto* rawLayout = new QVBoxLayout(m_rawBox);
+    rawLayout->setContentsMargins(0, 0, 0, 0);
+    rawLayout->setSpacing(2);
+    auto* body = new BodyEdit(m_rawBox);
+    m_body = body;
+    m_body->setObjectName(QStringLiteral("rawBodyEdit"));
+    m_body->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_body->setMinimumHeight(90);
+    m_body->setPlaceholderText(tr("{\"name\": \"value\"}  (${NAME} stands for a variable)"));
+    m_bodyProblem = new QLabel(m_rawBox);
+    m_bodyProblem->setObjectName(QStringLiteral("rawBodyProblem"));
+    m_bodyProblem->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    m_pretty = new QPushButton(tr("Pretty Print"), m_rawBox);
+    m_pretty->setObjectName(QStringLiteral("prettyPrintBodyButton"));
+    auto* problemRow = new QHBoxLayout;
+    problemRow->addWidget(m_bodyProblem, 1);
+    problemRow->addWidget(m_pretty);
+    rawLayout->addWidget(m_body);
+    rawLayout->addLayout(problemRow);
+    form->addRow(QString(), m_rawBox);
+
+    // Authentication
+    m_authPages = new QStackedWidget(this);
+    m_authPages->setObjectName(QStringLiteral("authPages"));
+    auto* nothing = new QWidget(m_authPages);
+    auto* bearer = new QWidget(m_authPages);
+    auto* basic = new QWidget(m_authPages);
+    auto* key = new QWidget(m_authPages);
+    m_token = secretField(QStringLiteral("authTokenField"), bearer);
+    m_user = new QLineEdit(basic);
+    m_user->setObjectName(QStringLiteral("authUserField"));
+    m_password = secretField(QStringLiteral("authPasswordField"), basic);
+    m_keyName = new QLineEdit(key);
+    m_keyName->setObjectName(QStringLiteral("authKeyNameField"));
+    m_keyValue = secretField(QStringLiteral("authKeyValueField"), key);
+    m_keyInQuery = new QCheckBox(tr("In the query"), key);
+    m_keyInQuery->setObjectName(QStringLiteral("authKeyInQueryCheck"));
+    auto* bearerForm = new QFormLayout(bearer);
+    bearerForm->setContentsMargins(0, 0, 0, 0);
+    bearerForm->addRow(tr("Token"), m_token);
+    auto* basicForm = new QFormLayout(basic);
+    basicForm->setContentsMargins(0, 0, 0, 0);
+    basicForm->addRow(tr("User"), m_user);
+    basicForm->addRow(tr("Password"), m_password);
+    auto* keyForm = new QFormLayout(key);
+    keyForm->setContentsMargins(0, 0, 0, 0);
+    keyForm->addRow(tr("Name"), m_keyName);
+    keyForm->addRow(tr("Value"), m_keyValue);
+    keyForm->addRow(QString(), m_keyInQuery);
+    for (QWidget* page : {nothing, bearer, basic, key})
+        m_authPages->addWidget(page);
+    form->addRow(QString(), m_authPages);
+
+    connect(m_method, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0)
+            m_controller.chooseMethod(static_cast<std::size_t>(i));
+    });
+    connect(m_bodyKind, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0)
+            m_controller.chooseBodyKind(static_cast<std::size_t>(i));
+    });
+    connect(m_contentType, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (!m_following)
+            m_controller.setContentType(ss(t));
+    });
+    // What is typed is checked at once and kept a moment after the typing pauses (and when the
+    // editor is left), so a run started from the keyboard sends what is on screen.
+    m_commitTimer = new QTimer(this);
+    m_commitTimer->setSingleShot(true);
+    m_commitTimer->setInterval(400);
+    connect(m_commitTimer, &QTimer::timeout, this, [this] {
+        if (!m_following)
+            m_controller.bodyEditingEnded(ss(m_body->toPlainText()));
+    });
+    connect(m_body, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_following)
+            return;
+        m_controller.bodyEdited(ss(m_body->toPlainText()));
+        m_commitTimer->start();
+    });
+    body->onEditingEnded = [this] {
+        m_commitTimer->stop();
+        if (!m_following)
+            m_controller.bodyEditingEnded(ss(m_body->toPlainText()));
+    };
+    connect(m_pretty, &QPushButton::clicked, this, [this] {
+        m_controller.bodyEditingEnded(ss(m_body->toPlainText()));
+        m_controller.prettyPrint();
+    });
+    connect(m_authKind, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0)
+            m_controller.chooseAuthKind(static_cast<std::size_t>(i));
+    });
+    using Field = RequestSettingsController::AuthField;
+    const std::pair<QLineEdit*, Field> fields[] = {{m_token, Field::Token},
+                                                   {m_user, Field::User},
+                                                   {m_password, Field::Password},
+                                                   {m_keyName, Field::KeyName},
+                                                   {m_keyValue, Field::KeyValue}};
+    for (const auto& [field, which] : fields) {
+        connect(field, &QLineEdit::editingFinished, this, [this, field = field, which = which] {
+            if (m_following)
+                return;
+            // A secret field that was left empty keeps the secret it has.
+            const bool secret = field->echoMode() == QLineEdit::Password;
+            if (secret && field->text().isEmpty())
+                return;
+            m_controller.setAuthText(which, ss(field->text()));
+            if (secret)
+                field->clear();
+        });
+    }
+    connect(m_keyInQuery, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_following)
+            m_controller.setAuthText(Field::KeyInQuery, on ? "1" : "");
+    });
+
+    m_connection = m_controller.changed().connect([this](const RequestSettingsChange& c) { onChange(c); });
+    onChange({RequestSettingsChange::Kind::All});
+}
+
+RequestSettingsPanel::~RequestSettingsPanel()
+{
+    m_controller.changed().disconnect(m_connection);
+}
+
+void RequestSettingsPanel::onChange(const RequestSettingsChange& change)
+{
+    Following following(m_following);
+    switch (change.kind) {
+        case RequestSettingsChange::Kind::All:
+            showMethod();
+            showBody();
+            showAuth();
+            break;
+        case RequestSettingsChange::Kind::Body:
+            showBody();
+            break;
+        case RequestSettingsChange::Kind::Auth:
+            showAuth();
+            break;
+    }
+}
+
+void RequestSettingsPanel::showMethod()
+{
+    m_method->clear();
+    for (const auto& m : m_controller.methods())
+        m_method->addItem(qs(m));
+    m_method->setCurrentIndex(static_cast<int>(m_controller.chosenMethod()));
+    // The rule of Automatic is the choice's tool tip; a method that cannot be sent shows below.
+    const QString note = qs(m_controller.methodNote());
+    const bool problem = m_controller.chosenMethod() >= 8;
+    m_method->setToolTip(note);
+    m_methodNote->setText(problem ? note : QString());
+    m_form->setRowVisible(m_methodNote, problem);
+    setEnabled(m_controller.api() != nullptr);
+}
+
+void RequestSettingsPanel::showBody()
+{
+    m_bodyKind->setCurrentIndex(static_cast<int>(m_controller.chosenBodyKind()));
+    const bool raw = m_controller.bodyIsRaw();
+    m_contentType->setVisible(raw);
+    m_form->setRowVisible(m_rawBox, raw);
+    if (m_contentType->currentText() != qs(m_controller.contentType()))
+        m_contentType->setCurrentText(qs(m_controller.contentType()));
+    const QString text = qs(m_controller.bodyText());
+    // The text being typed stays as it is until it is kept; a change from elsewhere (another
+    // group, undo, pretty print) shows.
+    if (!m_commitTimer->isActive() && m_body->toPlainText() != text)
+        m_body->setPlainText(text);
+    m_bodyProblem->setText(qs(m_controller.bodyProblem()));
+    m_pretty->setEnabled(m_controller.canPrettyPrint());
+}
+
+void RequestSettingsPanel::showAuth()
+{
+    using Field = RequestSettingsController::AuthField;
+    const std::size_t kind = m_controller.chosenAuthKind();
+    m_authKind->setCurrentIndex(static_cast<int>(kind));
+    // The project's and None show nothing; then Bearer, Basic, API key.
+    m_authPages->setCurrentIndex(kind < 2 ? 0 : static_cast<int>(kind) - 1);
+    m_form->setRowVisible(m_authPages, kind >= 2);
+    m_user->setText(qs(m_controller.authText(Field::User)));
+    m_keyName->setText(qs(m_controller.authText(Field::KeyName)));
+    m_keyInQuery->setChecked(!m_controller.authText(Field::KeyInQuery).empty());
+    for (auto [field, which] : {std::pair{m_token, Field::Token}, std::pair{m_password, Field::Password},
+                                std::pair{m_keyValue, Field::KeyValue}})
+        field->setPlaceholderText(m_controller.isSecretSet(which) ? tr("set (type to replace)") : tr("not set"));
+}
+
+}  // namespace vantor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "RequestSettingsController.h"
+
+class QComboBox;
+class QTimer;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QCheckBox;
+class QStackedWidget;
+
+namespace vantor {
+
+// The Api page's method, body and authentication controls, drawn from a
+// RequestSettingsController and forwarding the user's choices to it.
+class RequestSettingsPanel final : public QWidget {
+    Q_OBJECT
+public:
+    RequestSettingsPanel(RequestSettingsController& controller, QWidget* parent);
+    ~RequestSettingsPanel() override;
+
+    QPlainTextEdit* bodyEdit() const { return m_body; }
+
+private:
+    void onChange(const RequestSettingsChange& change);
+    void showMethod();
+    void showBody();
+    void showAuth();
+
+    RequestSettingsController& m_controller;
+    QFormLayout* m_form;
+    QTimer* m_commitTimer;
+    QComboBox* m_method;
+    QLabel* m_methodNote;
+    QComboBox* m_bodyKind;
+    QComboBox* m_contentType;
+    QPlainTextEdit* m_body;
+    QLabel* m_bodyProblem;
+    QPushButton* m_pretty;
+    QWidget* m_rawBox;
+    QComboBox* m_authKind;
+    QStackedWidget* m_authPages;
+    QLineEdit* m_token;
+    QLineEdit* m_user;
+    QLineEdit* m_password;
+    QLineEdit* m_keyName;
+    QLineEdit* m_keyValue;
+    QCheckBox* m_keyInQuery;
+    int m_following = 0;
+    std::uint64_t m_connection = 0;
+};
+
+}  // namespace vantor
