@@ -4,6 +4,7 @@
 //
 // The example's Apis are pointed at a small local server first, so that the status icons show
 // a real finished run (one answered, one refused) without reaching the network.
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -31,7 +32,9 @@
 #include "ProjectPanelView.h"
 #include "QtDispatcher.h"
 #include "QtUiHost.h"
+#include "model/QEEnvironment.h"
 #include "model/QEProject.h"
+#include "model/QEVariable.h"
 #include "network/ApiRun.h"
 #include "runtime/AppContext.h"
 
@@ -232,6 +235,41 @@ int main(int argc, char** argv)
     nav.selectItems({find(project->beans()->allChildren(), "User")});
     c.beanDetailController()->tabAction();
     ok = save(window, out.filePath(QStringLiteral("screenshot-bean.png"))) && ok;
+
+    // Requests as they are made today: an environment chosen in the toolbar (its editor open
+    // over the window), and an Api that sends a PUT with a JSON body and a Bearer token taken
+    // from the environment's secret variable.
+    {
+        auto dev = project->defaultEnvironment();
+        dev->setName("dev");
+        dev->appendVariable(QEVariable::make("PROJECT_BASEURL", "https://dev.shop.example.org/api"));
+        dev->appendVariable(QEVariable::make("USER_NAME", "Ada Lovelace"));
+        dev->appendVariable(QEVariable::make("TOKEN", "dev-token-1234", true));
+        auto prod = project->defaultEnvironment();
+        prod->setName("production");
+        prod->appendVariable(QEVariable::make("PROJECT_BASEURL", "https://shop.example.org/api"));
+        project->insertEnvironments({dev, prod});
+        project->selectEnvironment(dev);
+        auto users = find(apis, "users");
+        users->setValue("PUT", "requestMethod");
+        auto group = users->selectedParamGroup();
+        group->setValue("raw", "bodyKind");
+        group->setValue("application/json", "bodyContentType");
+        group->setBodyText(SharedText(std::string("{\n  \"name\": \"${USER_NAME}\",\n  \"admin\": false\n}")));
+        users->setValue("bearer", "authType");
+        users->setValue("${TOKEN}", "authToken");
+        nav.selectItems({users});
+        settle();
+        ok = save(window, out.filePath(QStringLiteral("screenshot-request.png"))) && ok;
+        QTimer::singleShot(0, &app, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ok = saveWithDialog(window, *dialog, out.filePath(QStringLiteral("screenshot-environments.png"))) && ok;
+                dialog->reject();
+            }
+        });
+        if (QAction* action = window.findChild<QAction*>(QStringLiteral("manageEnvironmentsAction")))
+            action->trigger();
+    }
 
     // The window at the sizes it is used at, from the smallest it allows up: the mapping view of
     // the user Api with its rows open, the Api view beside it.

@@ -5,6 +5,7 @@
 #include "model/RequestSettings.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
+#include "util/Variables.h"
 
 namespace vantor {
 
@@ -102,7 +103,7 @@ std::string RequestSettingsController::methodNote() const
 
 const std::vector<std::string>& RequestSettingsController::bodyKinds()
 {
-    static const std::vector<std::string> kinds{"Form (POST data)", "Raw", "None"};
+    static const std::vector<std::string> kinds{"Body: form", "Body: raw", "Body: none"};
     return kinds;
 }
 
@@ -209,7 +210,8 @@ void RequestSettingsController::prettyPrint()
 
 const std::vector<std::string>& RequestSettingsController::authKinds()
 {
-    static const std::vector<std::string> kinds{"The project's", "None", "Bearer token", "Basic", "API key"};
+    static const std::vector<std::string> kinds{"Auth: project's", "Auth: none", "Auth: Bearer", "Auth: Basic",
+                                                "Auth: API key"};
     return kinds;
 }
 
@@ -261,8 +263,11 @@ std::string RequestSettingsController::authText(AuthField field) const
             return m_api->auth().keyName();
         case AuthField::KeyInQuery:
             return m_api->auth().keyInQuery() ? "1" : "";
-        default:
-            return {};
+        default: {
+            // A secret field shows only a reference to a variable, which is no secret.
+            const std::string value = m_api->valueForKey(authKey(field)).value_or(std::string());
+            return isVariableReference(value) ? value : std::string();
+        }
     }
 }
 

@@ -42,7 +42,8 @@ public:
     std::string methodNote() const;
 
     // ---- Body of the selected group
-    static const std::vector<std::string>& bodyKinds();  // "Form (POST data)", "Raw", "None"
+    // "Body: form" (the POST data), "Body: raw", "Body: none".
+    static const std::vector<std::string>& bodyKinds();
     std::size_t chosenBodyKind() const;
     void chooseBodyKind(std::size_t index);
     static const std::vector<std::string>& contentTypes();  // the usual ones; any text is taken
@@ -59,10 +60,12 @@ public:
     void prettyPrint();
 
     // ---- Authentication
-    static const std::vector<std::string>& authKinds();  // inherit, none, bearer, basic, key
+    // "Auth: project's" (inherited), "Auth: none", Bearer, Basic, API key.
+    static const std::vector<std::string>& authKinds();
     std::size_t chosenAuthKind() const;
     void chooseAuthKind(std::size_t index);
-    // The text of a field; for a secret field, "" (the view shows isSecretSet()).
+    // The text of a field; for a secret field only a "${NAME}" reference, else "" (the view
+    // shows isSecretSet()).
     std::string authText(AuthField field) const;
     bool isSecretSet(AuthField field) const;
     void setAuthText(AuthField field, const std::string& text);

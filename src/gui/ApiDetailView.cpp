@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "BasicInfoPanel.h"
 #include "InspectorWidgets.h"
@@ -156,6 +157,15 @@ QTableView* ApiDetailView::addTable(ApiTable t, const QString& objectName, QWidg
     return view;
 }
 
+namespace {
+
+bool isPostSection(ApiTable table)
+{
+    return table == ApiTable::PostDatas;
+}
+
+}  // namespace
+
 QWidget* ApiDetailView::buildApiPage()
 {
     auto* page = new QWidget;
@@ -172,10 +182,30 @@ QWidget* ApiDetailView::buildApiPage()
     m_url->setPlaceholderText(QStringLiteral("${PROJECT_BASEURL}/path?"));
     m_path = new QLineEdit(page);
     m_path->setObjectName(QStringLiteral("apiPathField"));
-    form->addRow(tr("&URL"), m_url);
-    form->addRow(tr("Pa&th"), m_path);
+    // The method stands before the address, the authentication beside the path; the body's
+    // kind heads the POST data, the raw body's editor below them.
+    m_requestSettings = new RequestSettingsPanel(m_controller.requestSettings(), page);
+    auto* urlRow = new QHBoxLayout;
+    urlRow->setSpacing(3);
+    urlRow->addWidget(m_requestSettings->methodChooser());
+    urlRow->addWidget(m_url, 1);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->setSpacing(3);
+    pathRow->addWidget(m_path, 1);
+    pathRow->addWidget(m_requestSettings->authChooser());
+    // The choosers keep to the height of the fields beside them.
+    for (QWidget* chooser : {static_cast<QWidget*>(m_requestSettings->methodChooser()),
+                             static_cast<QWidget*>(m_requestSettings->authChooser())})
+        chooser->setMaximumHeight(m_url->sizeHint().height());
+    auto* urlLabel = new QLabel(tr("&URL"), page);
+    urlLabel->setBuddy(m_url);
+    auto* pathLabel = new QLabel(tr("Pa&th"), page);
+    pathLabel->setBuddy(m_path);
+    form->addRow(urlLabel, urlRow);
+    form->addRow(pathLabel, pathRow);
     layout->addLayout(form);
-    layout->addWidget(new RequestSettingsPanel(m_controller.requestSettings(), page));
+    layout->addWidget(m_requestSettings->methodNote());
+    layout->addWidget(m_requestSettings->authDetails());
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString& t) { m_controller.urlEdited(ss(t)); });
     connect(m_url, &QLineEdit::editingFinished, this, [this] { m_controller.urlEditingEnded(ss(m_url->text())); });
     connect(m_path, &QLineEdit::textEdited, this, [this](const QString& t) { m_controller.pathEdited(ss(t)); });
@@ -203,7 +233,15 @@ QWidget* ApiDetailView::buildApiPage()
                                 QStringLiteral("remove") + s.prefix + QStringLiteral("Button"), tr("Remove"), page);
         *s.edit = smallButton(QStringLiteral("icon_edit"), QStringLiteral("edit") + s.prefix + QStringLiteral("Button"),
                               tr("Edit..."), page);
-        layout->addLayout(titleRow(sectionLabel(s.title, page), {add, *s.remove, *s.edit}));
+        if (isPostSection(s.table)) {
+            // The chooser keeps to the height of the title row's buttons.
+            m_requestSettings->bodyChooser()->setMaximumHeight(std::max(add->sizeHint().height(), 20));
+        }
+        if (isPostSection(s.table))
+            layout->addLayout(
+                titleRow(sectionLabel(s.title, page), {m_requestSettings->bodyChooser(), add, *s.remove, *s.edit}));
+        else
+            layout->addLayout(titleRow(sectionLabel(s.title, page), {add, *s.remove, *s.edit}));
         QTableView* view = addTable(s.table, s.tableName, page);
         // As tall as its rows (one to four), under a lower header, so the preview below keeps the
         // room left.
@@ -223,6 +261,8 @@ QWidget* ApiDetailView::buildApiPage()
         };
         connect(*s.edit, &QToolButton::clicked, this, open);
         connect(view, &QTableView::activated, this, open);  // double-click or Enter
+        if (isPost)
+            layout->addWidget(m_requestSettings->bodyDetails());
     }
 
     // The headers are sent as the end of the preview shows them: their count and their editor

@@ -16,6 +16,10 @@ class QTextEdit;
 class QToolButton;
 
 namespace vantor {
+class RequestSettingsPanel;
+}
+
+namespace vantor {
 
 class BasicInfoPanel;
 class ObjectTableModel;
@@ -65,6 +69,7 @@ private:
     QLineEdit* m_path = nullptr;
     QLabel* m_headers = nullptr;
     QTextEdit* m_preview = nullptr;
+    RequestSettingsPanel* m_requestSettings = nullptr;
     QToolButton* m_removeGet = nullptr;
     QToolButton* m_editGet = nullptr;
     QToolButton* m_removePost = nullptr;

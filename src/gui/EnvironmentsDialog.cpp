@@ -59,6 +59,7 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentsController& controller, QWidg
     };
     m_variablesModel = new ObjectTableModel(std::move(variables), this);
     m_variables = makeInspectorTable(QStringLiteral("variablesTable"), m_variablesModel, this, true);
+    fitColumns(m_variables);
     for (QTableView* table : {m_environments, m_variables})
         table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::SelectedClicked);

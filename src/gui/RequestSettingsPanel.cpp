@@ -64,13 +64,9 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("requestSettingsPanel"));
-    auto* form = new QFormLayout(this);
-    m_form = form;
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setVerticalSpacing(3);
-
-    // Method, body and authentication on one line; what a choice needs shows below it.
+    // The pieces go where the Api page places them (see the accessors); this widget only holds
+    // them and is never shown itself.
+    hide();
     m_method = new QComboBox(this);
     m_method->setObjectName(QStringLiteral("requestMethodCombo"));
     m_methodNote = new QLabel(this);
@@ -80,23 +76,14 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     m_contentType = combo(QStringLiteral("bodyContentTypeCombo"), RequestSettingsController::contentTypes(), this);
     m_contentType->setEditable(true);
     m_authKind = combo(QStringLiteral("authKindCombo"), RequestSettingsController::authKinds(), this);
-    auto* choices = new QHBoxLayout;
-    choices->setSpacing(4);
-    auto* bodyLabel = new QLabel(tr("&Body"), this);
-    bodyLabel->setBuddy(m_bodyKind);
-    auto* authLabel = new QLabel(tr("&Auth"), this);
-    authLabel->setBuddy(m_authKind);
-    choices->addWidget(m_method);
-    choices->addSpacing(8);
-    choices->addWidget(bodyLabel);
-    choices->addWidget(m_bodyKind);
-    choices->addWidget(m_contentType, 1);
-    choices->addSpacing(8);
-    choices->addWidget(authLabel);
-    choices->addWidget(m_authKind);
-    choices->addStretch(0);
-    form->addRow(tr("&Method"), choices);
-    form->addRow(QString(), m_methodNote);
+    m_contentType->setToolTip(tr("The raw body's content type"));
+    m_bodyKind->setToolTip(tr("The body of the selected parameter group"));
+    m_authKind->setToolTip(tr("How the request authenticates"));
+    m_method->setToolTip(tr("The request's method"));
+    for (QComboBox* box : {m_method, m_bodyKind, m_authKind}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(5);
+    }
     m_rawBox = new QWidget(this);
     auto* rawLayout = new QVBoxLayout(m_rawBox);
     rawLayout->setContentsMargins(0, 0, 0, 0);
@@ -115,9 +102,9 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     auto* problemRow = new QHBoxLayout;
     problemRow->addWidget(m_bodyProblem, 1);
     problemRow->addWidget(m_pretty);
+    rawLayout->addWidget(m_contentType);
     rawLayout->addWidget(m_body);
     rawLayout->addLayout(problemRow);
-    form->addRow(QString(), m_rawBox);
 
     // Authentication
     m_authPages = new QStackedWidget(this);
@@ -149,7 +136,6 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     keyForm->addRow(QString(), m_keyInQuery);
     for (QWidget* page : {nothing, bearer, basic, key})
         m_authPages->addWidget(page);
-    form->addRow(QString(), m_authPages);
 
     connect(m_method, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
@@ -202,12 +188,10 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
             if (m_following)
                 return;
             // A secret field that was left empty keeps the secret it has.
-            const bool secret = field->echoMode() == QLineEdit::Password;
+            const bool secret = which == Field::Token || which == Field::Password || which == Field::KeyValue;
             if (secret && field->text().isEmpty())
                 return;
             m_controller.setAuthText(which, ss(field->text()));
-            if (secret)
-                field->clear();
         });
     }
     connect(m_keyInQuery, &QCheckBox::toggled, this, [this](bool on) {
@@ -253,16 +237,16 @@ void RequestSettingsPanel::showMethod()
     const bool problem = m_controller.chosenMethod() >= 8;
     m_method->setToolTip(note);
     m_methodNote->setText(problem ? note : QString());
-    m_form->setRowVisible(m_methodNote, problem);
-    setEnabled(m_controller.api() != nullptr);
+    m_methodNote->setVisible(problem);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_method, m_bodyKind, m_authKind, m_rawBox, m_authPages})
+        w->setEnabled(m_controller.api() != nullptr);
 }
 
 void RequestSettingsPanel::showBody()
 {
     m_bodyKind->setCurrentIndex(static_cast<int>(m_controller.chosenBodyKind()));
     const bool raw = m_controller.bodyIsRaw();
-    m_contentType->setVisible(raw);
-    m_form->setRowVisible(m_rawBox, raw);
+    m_rawBox->setVisible(raw);
     if (m_contentType->currentText() != qs(m_controller.contentType()))
         m_contentType->setCurrentText(qs(m_controller.contentType()));
     const QString text = qs(m_controller.bodyText());
@@ -281,13 +265,24 @@ void RequestSettingsPanel::showAuth()
     m_authKind->setCurrentIndex(static_cast<int>(kind));
     // The project's and None show nothing; then Bearer, Basic, API key.
     m_authPages->setCurrentIndex(kind < 2 ? 0 : static_cast<int>(kind) - 1);
-    m_form->setRowVisible(m_authPages, kind >= 2);
+    // As tall as the fields shown, not as the tallest page.
+    for (int i = 0; i < m_authPages->count(); ++i)
+        m_authPages->widget(i)->setSizePolicy(
+            QSizePolicy::Preferred, i == m_authPages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_authPages->adjustSize();
+    m_authPages->setVisible(kind >= 2);
     m_user->setText(qs(m_controller.authText(Field::User)));
     m_keyName->setText(qs(m_controller.authText(Field::KeyName)));
     m_keyInQuery->setChecked(!m_controller.authText(Field::KeyInQuery).empty());
+    // A secret is never shown; a reference to a variable (no secret itself) is.
     for (auto [field, which] : {std::pair{m_token, Field::Token}, std::pair{m_password, Field::Password},
-                                std::pair{m_keyValue, Field::KeyValue}})
-        field->setPlaceholderText(m_controller.isSecretSet(which) ? tr("set (type to replace)") : tr("not set"));
+                                std::pair{m_keyValue, Field::KeyValue}}) {
+        const QString reference = qs(m_controller.authText(which));
+        field->setEchoMode(reference.isEmpty() ? QLineEdit::Password : QLineEdit::Normal);
+        field->setText(reference);
+        field->setPlaceholderText(m_controller.isSecretSet(which) ? tr("set (type to replace)")
+                                                                  : tr("not set: a value or ${VARIABLE}"));
+    }
 }
 
 }  // namespace vantor

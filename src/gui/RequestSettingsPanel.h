@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QWidget>
 #include <cstdint>
 
@@ -18,7 +21,9 @@ class QStackedWidget;
 namespace vantor {
 
 // The Api page's method, body and authentication controls, drawn from a
-// RequestSettingsController and forwarding the user's choices to it.
+// RequestSettingsController and forwarding the user's choices to it. The page places the pieces
+// beside what they belong to, so they take no room of their own until a raw body or an
+// authentication needs its fields.
 class RequestSettingsPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +31,14 @@ public:
     ~RequestSettingsPanel() override;
 
     QPlainTextEdit* bodyEdit() const { return m_body; }
+    // The pieces, for the page to place: the three choices, the raw body's editor and the
+    // fields of the authentication (both shown only when chosen), a method's problem.
+    QComboBox* methodChooser() const { return m_method; }
+    QComboBox* bodyChooser() const { return m_bodyKind; }
+    QComboBox* authChooser() const { return m_authKind; }
+    QWidget* bodyDetails() const { return m_rawBox; }
+    QWidget* authDetails() const { return m_authPages; }
+    QLabel* methodNote() const { return m_methodNote; }
 
 private:
     void onChange(const RequestSettingsChange& change);
@@ -34,7 +47,6 @@ private:
     void showAuth();
 
     RequestSettingsController& m_controller;
-    QFormLayout* m_form;
     QTimer* m_commitTimer;
     QComboBox* m_method;
     QLabel* m_methodNote;

@@ -8,7 +8,9 @@
 #include "CliRunner.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
+#include "model/QEEnvironment.h"
 #include "model/QEProject.h"
+#include "model/QEVariable.h"
 #include "runtime/AppContext.h"
 #include "workspace/WorkspaceDocument.h"
 
@@ -115,4 +117,67 @@ TEST(CliVariables, SecretsComeFromVariablesAndAreNeverWrittenOut)
     EXPECT_NE(curl.out.find("-X PUT"), std::string::npos) << curl.out;
     EXPECT_NE(curl.out.find("--header 'Authorization: Bearer '\"${TOKEN}\""), std::string::npos) << curl.out;
     EXPECT_NE(curl.out.find("--data-raw '{\"a\": 1}'"), std::string::npos) << curl.out;
+}
+
+// --env chooses the environment whose variables fill the request's texts; a secret of it comes
+// from --var (the file never holds it); an unknown environment or an undefined variable is
+// refused with its name, and nothing is sent.
+TEST(CliVariables, AnEnvironmentFillsTheRequestAndItsSecretsComeFromTheCommandLine)
+{
+    AppContext ctx;
+    TestHttpServer server;
+    TempDir dir;
+    std::string base = server.url("/");
+    base.pop_back();
+    auto project = std::make_shared<QEProject>();
+    project->setName("Shop");
+    project->setBaseUrl("http://127.0.0.1:1");  // the environment's address wins
+    for (const std::string name : {"dev", "prod"}) {
+        auto environment = std::make_shared<QEEnvironment>();
+        environment->setName(name);
+        environment->appendVariable(QEVariable::make("PROJECT_BASEURL", name == "dev" ? base : "http://127.0.0.1:1"));
+        environment->appendVariable(QEVariable::make("USER_ID", name == "dev" ? "42" : "7"));
+        environment->appendVariable(QEVariable::make("TOKEN", "", true));
+        project->appendEnvironment(environment);
+    }
+    auto api = std::make_shared<QEApi>();
+    api->setName("user");
+    api->setUrl("${PROJECT_BASEURL}");
+    api->setPath("/echo");
+    HeaderList headers;
+    for (const auto& [name, value] :
+         {std::pair{"Authorization", "Bearer ${TOKEN}"}, std::pair{"X-User", "${USER_ID}"}}) {
+        auto header = api->defaultHeader();
+        header->setHeaderKey(name);
+        header->setHeaderValue(value);
+        headers.push_back(header);
+    }
+    api->insertApiHeaders(headers);
+    project->insertApis({api});
+    WorkspaceDocument document;
+    document.projects().reloadProjects({project});
+    const std::string path = dir.file("env.vantor");
+    ASSERT_TRUE(writeWorkspaceFile(path, document.workspaceDictionary()));
+
+    const auto run = runCli({"run", path, "--env", "dev", "--var", "TOKEN=t-secret"});
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/echo");
+    EXPECT_EQ(server.requests()[0].header("X-User"), "42");
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer t-secret");
+    EXPECT_EQ(run.out.find("t-secret"), std::string::npos);
+
+    const auto curl = runCli({"curl", path, "--api", "user", "--env", "dev"});
+    EXPECT_EQ(curl.status, 0) << curl.err;
+    EXPECT_NE(curl.out.find("X-User: 42"), std::string::npos) << curl.out;
+    EXPECT_NE(curl.out.find("TOKEN"), std::string::npos) << curl.out;
+
+    const auto unknown = runCli({"run", path, "--env", "staging"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("No environment named staging in project Shop (it has: dev, prod)"), std::string::npos)
+        << unknown.err;
+    const auto noToken = runCli({"run", path, "--env", "dev"});
+    EXPECT_NE(noToken.status, 0);
+    EXPECT_NE((noToken.out + noToken.err).find("${TOKEN}"), std::string::npos) << noToken.out << noToken.err;
+    EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -51,10 +51,11 @@ public:
             m_scope.define(name, value);
         if (project && project->selectedEnvironment()) {
             // A secret whose value is not at hand here (the command line reads no keyring) is
-            // not defined: its use refuses the request rather than send it empty.
+            // not defined: its use refuses the request rather than send it empty. A text that
+            // is shown or handed on names it all the same.
             const QEEnvironment& environment = *project->selectedEnvironment();
             for (const auto& variable : environment.variables())
-                if (!variable->isSecret() || !variable->value().empty())
+                if (!variable->isSecret() || !variable->value().empty() || asReferences)
                     m_scope.define(variable->name(), variable->value(), variable->isSecret());
             m_scope.setEnvironmentName(environment.name());
         }
