@@ -37,7 +37,7 @@ bool collectVariables(const std::vector<std::string>& given, Variables& out, std
         const std::size_t equals = item.find('=');
         const std::string name = item.substr(0, equals);
         if (equals == std::string::npos || !isVariableName(name)) {
-            err << format("--var takes NAME=VALUE, a name of letters, digits and \"_\"; not %@",
+            err << format("--var takes NAME=VALUE, a name of letters, digits, \"_\", \"-\" and \".\"; not %@",
                           equals == std::string::npos ? std::string("a text without \"=\"") : "\"" + name + "=...\"")
                 << "\n";
             return false;

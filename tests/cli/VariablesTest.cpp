@@ -105,7 +105,7 @@ TEST(CliVariables, SecretsComeFromVariablesAndAreNeverWrittenOut)
         << missing.out;
     EXPECT_EQ(server.requestCount(), 0u);
 
-    const auto bad = runCli({"run", path, "--var", "1X=secret-ish"});
+    const auto bad = runCli({"run", path, "--var", "X Y=secret-ish"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.find("secret-ish"), std::string::npos) << bad.err;
 

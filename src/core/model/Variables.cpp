@@ -4,16 +4,11 @@
 
 #include "model/QEProject.h"
 #include "util/Format.h"
+#include "util/Variables.h"
 
 namespace vantor {
 
 namespace {
-
-bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
-}
 
 // A reference as the user wrote it, cut short (at a character boundary) when it is long.
 std::string shown(std::string_view reference)
@@ -94,12 +89,7 @@ SubstitutionResult substitute(std::string_view text, const VariableScope& scope,
 
 bool isValidVariableName(std::string_view name)
 {
-    if (name.empty())
-        return false;
-    for (char c : name)
-        if (!isNameChar(c))
-            return false;
-    return true;
+    return isVariableName(name);
 }
 
 VariableScope VariableScope::forProject(const QEProject& project, const Extra& extra)

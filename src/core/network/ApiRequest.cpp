@@ -90,15 +90,8 @@ public:
         return std::move(r.text);
     }
 
-    // The variables by name for the authentication's texts: the same values in the same order.
-    Variables asVariables(const Variables& given, const QEApi& api) const
-    {
-        Variables all = given;
-        if (const QEProject* project = api.project(); project && project->selectedEnvironment())
-            for (const auto& variable : project->selectedEnvironment()->variables())
-                all.try_emplace(variable->name(), variable->value());
-        return all;
-    }
+    // Where the names are looked up (with secrets as references in a text that is shown).
+    const VariableScope& scope() const { return m_scope; }
 
 private:
     ApiRequest& m_out;
@@ -134,20 +127,21 @@ HttpRequest::Method httpMethod(RequestMethod method)
 // The secrets of one authentication, resolved for the request or standing as references.
 class AuthBuilder {
 public:
-    AuthBuilder(ApiRequest& out, const RequestAuth& auth, const SecretStore& store, const Variables& variables,
+    AuthBuilder(ApiRequest& out, const RequestAuth& auth, const SecretStore& store, const VariableScope& scope,
                 bool asReferences)
-        : m_out(out), m_auth(auth), m_store(store), m_variables(variables), m_asReferences(asReferences)
+        : m_out(out), m_auth(auth), m_store(store), m_scope(scope), m_asReferences(asReferences)
     {
     }
 
     // A plain text of the authentication (a user or key name): its references filled in.
     std::optional<std::string> plain(const std::string& text, std::string_view what)
     {
-        Substituted s = substituteVariables(text, m_variables);
-        if (!s.missing.empty()) {
-            refuse(what, s.missing.front());
+        SubstitutionResult s = substituteVariables(text, m_scope);
+        if (!s.ok()) {
+            refuse(what, s.problems.front());
             return std::nullopt;
         }
+        noteSecrets(s);
         return std::move(s.text);
     }
 
@@ -162,9 +156,9 @@ public:
         m_out.secrets.push_back({variable, std::string(what)});
         if (m_asReferences)
             return secretReference(variable);
-        Substituted s = substituteVariables(text, m_variables);
-        if (!s.missing.empty()) {
-            refuse(what, s.missing.front());
+        SubstitutionResult s = substituteVariables(text, m_scope);
+        if (!s.ok()) {
+            refuse(what, s.problems.front());
             return std::nullopt;
         }
         if (s.text.empty()) {
@@ -176,21 +170,31 @@ public:
     }
 
 private:
-    void refuse(std::string_view what, const std::string& variable)
+    void refuse(std::string_view what, const VariableProblem& problem)
     {
-        if (!m_out.refusal)
-            m_out.refusal = format("%@ refers to the variable %@, which has no value.", what, variable);
+        if (m_out.refusal)
+            return;
+        m_out.refusal = problem.kind == VariableProblem::Kind::Undefined
+                            ? format("%@ refers to the variable %@, which has no value.", what, problem.name)
+                            : format("%@: %@", what, problem.message);
+    }
+    // The values of secret variables in a filled text are hidden wherever the request is shown.
+    void noteSecrets(const SubstitutionResult& s)
+    {
+        for (const auto& range : s.secretRanges)
+            if (range.length > 0)
+                m_out.secretTexts.push_back(s.text.substr(range.offset, range.length));
     }
 
     ApiRequest& m_out;
     const RequestAuth& m_auth;
     const SecretStore& m_store;
-    const Variables& m_variables;
+    const VariableScope& m_scope;
     bool m_asReferences;
 };
 
 // Adds the authentication's header or query parameter; the header name it set, if any.
-std::optional<std::string> addAuth(ApiRequest& out, const QEApi& api, const Variables& variables, bool asReferences)
+std::optional<std::string> addAuth(ApiRequest& out, const QEApi& api, const VariableScope& scope, bool asReferences)
 {
     const RequestAuth* auth = &api.auth();
     AuthKind kind = auth->kind();
@@ -209,7 +213,7 @@ std::optional<std::string> addAuth(ApiRequest& out, const QEApi& api, const Vari
         return std::nullopt;
     }
     const SecretStore& store = secretStore(api.context());
-    AuthBuilder b(out, *auth, store, variables, asReferences);
+    AuthBuilder b(out, *auth, store, scope, asReferences);
     HttpRequest& request = out.request;
     if (kind == AuthKind::Bearer) {
         auto token = b.secret("authToken", kTokenVariable, "The bearer token");
@@ -384,8 +388,7 @@ ApiRequest buildApiRequest(const QEApi& api, const ApiAddressEdits& edits, const
                    "refuse the body.",
                    requestMethodName(method)));
 
-    const std::optional<std::string> authHeader =
-        addAuth(out, api, fillVariables.asVariables(*variables, api), options.secretsAsReferences);
+    const std::optional<std::string> authHeader = addAuth(out, api, fillVariables.scope(), options.secretsAsReferences);
 
     const bool bodySaysType = request.sendsForm() || (request.hasRawBody() && !request.rawBodyContentType().empty());
     for (const auto& h : api.apiHeaders()) {
