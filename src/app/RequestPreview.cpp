@@ -35,6 +35,14 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
     const HttpRequest& request = built.request;
     const bool sendsForm = request.sendsForm();
     const bool sendsRaw = request.hasRawBody();
+    // The headers end every preview: those sent (secrets masked), then those left out and why.
+    auto addHeaders = [&] {
+        add(text, "\n\nHeaders:\n", kBlack, true);
+        for (const auto& [name, value] : request.headers())
+            add(text, format("%@: %@\n", name, maskSecrets(value, built.secretTexts)), kBlack, false);
+        for (const auto& left : built.leftOutHeaders)
+            add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
+    };
 
     add(text, *built.address, kBlue, true);
     if (built.refusal)
@@ -72,11 +80,7 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
         add(text, std::string(body.substr(0, cut)), kGreen, false);
         if (cut < body.size())
             add(text, format("\n... (%ld bytes in all)", static_cast<long>(body.size())), kGray, false);
-        add(text, "\n\nHeaders:\n", kBlack, true);
-        for (const auto& [name, value] : request.headers())
-            add(text, format("%@: %@\n", name, maskSecrets(value, built.secretTexts)), kBlack, false);
-        for (const auto& left : built.leftOutHeaders)
-            add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
+        addHeaders();
         return text;
     }
 
@@ -90,11 +94,7 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
     if (built.commonPostDatasLeftOut)
         add(text, "\nThe project's common POST data go out only with a group that has POST data.", kGray, false);
 
-    add(text, "\n\nHeaders:\n", kBlack, true);
-    for (const auto& [name, value] : request.headers())
-        add(text, format("%@: %@\n", name, maskSecrets(value, built.secretTexts)), kBlack, false);
-    for (const auto& left : built.leftOutHeaders)
-        add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
+    addHeaders();
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/RequestSettings.h"
+#include "model/Variables.h"
 #include "util/Format.h"
 
 extern char** environ;
@@ -55,8 +56,7 @@ std::string variablesHelp()
         "workspace does not hold (it never holds one) is taken from %@ (bearer token), %@\n"
         "(Basic password) or %@ (API key), unless the Api refers to a variable of its own.\n"
         "Secrets are never printed: they show as \"%@\".",
-        kVariableEnvironmentPrefix, kTokenVariable, kPasswordVariable, kApiKeyVariable,
-        "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+        kVariableEnvironmentPrefix, kTokenVariable, kPasswordVariable, kApiKeyVariable, kMaskedSecret);
 }
 
 bool chooseEnvironment(QEProject& project, const std::optional<std::string>& name, std::ostream& err)

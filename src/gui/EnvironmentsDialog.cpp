@@ -14,16 +14,6 @@
 
 namespace vantor {
 
-namespace {
-
-struct Following {
-    explicit Following(int& n) : m_n(n) { ++m_n; }
-    ~Following() { --m_n; }
-    int& m_n;
-};
-
-}  // namespace
-
 EnvironmentsDialog::EnvironmentsDialog(EnvironmentsController& controller, QWidget* parent)
     : QDialog(parent), m_controller(controller)
 {

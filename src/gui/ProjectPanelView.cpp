@@ -17,16 +17,6 @@
 
 namespace vantor {
 
-namespace {
-
-struct Following {
-    explicit Following(int& counter) : m_counter(counter) { ++m_counter; }
-    ~Following() { --m_counter; }
-    int& m_counter;
-};
-
-}  // namespace
-
 ProjectPanelView::ProjectPanelView(ProjectPanelViewController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller)
 {

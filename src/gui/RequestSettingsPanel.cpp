@@ -20,12 +20,6 @@ namespace vantor {
 
 namespace {
 
-struct Following {
-    explicit Following(int& n) : m_n(n) { ++m_n; }
-    ~Following() { --m_n; }
-    int& m_n;
-};
-
 // A text editor that says when its editing ends (focus leaves it), as a line edit does.
 class BodyEdit final : public QPlainTextEdit {
 public:

@@ -302,8 +302,8 @@ std::string maskSecrets(std::string text, const std::vector<std::string>& secret
         if (secret.empty())
             continue;
         for (std::size_t pos = text.find(secret); pos != std::string::npos;
-             pos = text.find(secret, pos + kSecretMask.size()))
-            text.replace(pos, secret.size(), kSecretMask);
+             pos = text.find(secret, pos + kMaskedSecret.size()))
+            text.replace(pos, secret.size(), kMaskedSecret);
     }
     return text;
 }

@@ -103,6 +103,5 @@ std::vector<TextPiece> parseSecretReferences(std::string_view text);
 
 // The text with every secret text replaced by "••••".
 std::string maskSecrets(std::string text, const std::vector<std::string>& secretTexts);
-inline constexpr std::string_view kSecretMask = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
 
 }  // namespace vantor

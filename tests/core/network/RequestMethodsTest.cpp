@@ -14,6 +14,7 @@
 #include "json/JsonWriter.h"
 #include "model/DictRead.h"
 #include "model/QEProject.h"
+#include "model/Variables.h"
 #include "network/ApiRequest.h"
 #include "network/ApiRun.h"
 #include "network/CurlCommand.h"
@@ -303,7 +304,7 @@ TEST(RequestMethods, AuthenticationKindsAndWhereTheyComeFrom)
     // The preview's text hides the secrets it shows.
     const ApiRequest built = buildApiRequest(*inherits);
     EXPECT_EQ(maskSecrets(built.request.header("Authorization").value_or(""), built.secretTexts),
-              "Basic " + std::string(kSecretMask));
+              "Basic " + std::string(kMaskedSecret));
     EXPECT_EQ(built.authDescription, "Basic, user alice, password (PASSWORD)");
 
     // curl gets the user and a reference to the password, never the password.
