@@ -17,7 +17,8 @@ std::vector<std::shared_ptr<QEObject>> asObjects(const std::vector<std::shared_p
 
 }  // namespace
 
-ProjectDetailViewController::ProjectDetailViewController(UiHost& host) : ViewController(host), m_basicInfo(host)
+ProjectDetailViewController::ProjectDetailViewController(UiHost& host)
+    : ViewController(host), m_basicInfo(host), m_auth(host)
 {
     observe<ProjectParamsChangedNotification>([this](const auto& n) {
         if (m_project && n.project == m_project)
@@ -49,6 +50,7 @@ void ProjectDetailViewController::reloadProject(std::shared_ptr<QEProject> proje
 {
     m_project = std::move(project);
     m_basicInfo.reloadObject(m_project);
+    m_auth.showProject(m_project);
     for (auto& s : m_selected)
         s.clear();
     m_baseUrl = m_project ? m_project->baseUrl() : std::string();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthSettingsController.h"
 #include "BasicInfoView.h"
 #include "InspectorEditing.h"
 #include "ParamEditController.h"
@@ -33,7 +34,7 @@ struct ProjectDetailChange {
 };
 
 // The project view of the inspector: the basic information ("Common" page) and the "Project"
-// page with the base URL, the web site, the common GET parameters and POST data every Api of the
+// page with the base URL, the web site, the authentication, the common GET parameters and POST data every Api of the
 // project sends, and the lists of its Apis and Beans. Parameters are added, edited in the
 // parameter editor, removed, copied, cut and pasted here.
 class ProjectDetailViewController final : public ViewController<ProjectDetailChange>, public ParamEditDelegate {
@@ -51,6 +52,8 @@ public:
     void reloadProject(std::shared_ptr<QEProject> project);
     const std::shared_ptr<QEProject>& project() const { return m_project; }
     BasicInfoView& basicInfoView() { return m_basicInfo; }
+    // The authentication every Api of the project sends unless it names its own.
+    AuthSettingsController& auth() { return m_auth; }
 
     // ---- Pages: the switch names, and sits over, the page that is not shown.
     int currentTabIndex() const { return m_tab; }
@@ -98,6 +101,7 @@ private:
 
     std::shared_ptr<QEProject> m_project;
     BasicInfoView m_basicInfo;
+    AuthSettingsController m_auth;
     int m_tab = kCommonPage;
     std::string m_baseUrl;
     std::string m_websiteUrl;

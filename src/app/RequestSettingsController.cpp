@@ -5,7 +5,6 @@
 #include "model/RequestSettings.h"
 #include "runtime/Notifications.h"
 #include "util/Format.h"
-#include "util/Variables.h"
 
 namespace vantor {
 
@@ -16,12 +15,10 @@ constexpr RequestMethod kMethods[] = {RequestMethod::Automatic, RequestMethod::G
                                       RequestMethod::Head,      RequestMethod::Options};
 constexpr std::size_t kMethodCount = sizeof(kMethods) / sizeof(kMethods[0]);
 constexpr RequestBodyKind kBodyKinds[] = {RequestBodyKind::Form, RequestBodyKind::Raw, RequestBodyKind::None};
-constexpr AuthKind kAuthKinds[] = {AuthKind::Inherit, AuthKind::None, AuthKind::Bearer, AuthKind::Basic,
-                                   AuthKind::ApiKey};
 
 }  // namespace
 
-RequestSettingsController::RequestSettingsController(UiHost& host) : ViewController(host)
+RequestSettingsController::RequestSettingsController(UiHost& host) : ViewController(host), m_auth(host)
 {
     observe<ObjectValueChangedNotification>([this](const auto& n) {
         if (!m_api)
@@ -42,6 +39,7 @@ RequestSettingsController::RequestSettingsController(UiHost& host) : ViewControl
 void RequestSettingsController::showApi(std::shared_ptr<QEApi> api)
 {
     m_api = std::move(api);
+    m_auth.showApi(m_api);
     checkBody(bodyText());
     notifyChanged({RequestSettingsChange::Kind::All});
 }
@@ -204,87 +202,6 @@ void RequestSettingsController::prettyPrint()
         g->setBodyText(SharedText(std::move(*pretty)));
         notifyChanged({RequestSettingsChange::Kind::Body});
     }
-}
-
-// ---------------------------------------------------------------- authentication
-
-const std::vector<std::string>& RequestSettingsController::authKinds()
-{
-    static const std::vector<std::string> kinds{"Auth: project's", "Auth: none", "Auth: Bearer", "Auth: Basic",
-                                                "Auth: API key"};
-    return kinds;
-}
-
-std::size_t RequestSettingsController::chosenAuthKind() const
-{
-    if (!m_api)
-        return 0;
-    const AuthKind kind = m_api->auth().kind();
-    for (std::size_t i = 0; i < 5; ++i)
-        if (kAuthKinds[i] == kind)
-            return i;
-    return 0;
-}
-
-void RequestSettingsController::chooseAuthKind(std::size_t index)
-{
-    if (!m_api || index >= 5 || index == chosenAuthKind())
-        return;
-    m_api->setValue(std::string(authKindText(kAuthKinds[index])), "authType");
-}
-
-const char* RequestSettingsController::authKey(AuthField field)
-{
-    switch (field) {
-        case AuthField::Token:
-            return "authToken";
-        case AuthField::User:
-            return "authUser";
-        case AuthField::Password:
-            return "authPassword";
-        case AuthField::KeyName:
-            return "authKeyName";
-        case AuthField::KeyValue:
-            return "authKeyValue";
-        case AuthField::KeyInQuery:
-            return "authKeyPlacement";
-    }
-    return "";
-}
-
-std::string RequestSettingsController::authText(AuthField field) const
-{
-    if (!m_api)
-        return {};
-    switch (field) {
-        case AuthField::User:
-            return m_api->auth().user();
-        case AuthField::KeyName:
-            return m_api->auth().keyName();
-        case AuthField::KeyInQuery:
-            return m_api->auth().keyInQuery() ? "1" : "";
-        default: {
-            // A secret field shows only a reference to a variable, which is no secret.
-            const std::string value = m_api->valueForKey(authKey(field)).value_or(std::string());
-            return isVariableReference(value) ? value : std::string();
-        }
-    }
-}
-
-bool RequestSettingsController::isSecretSet(AuthField field) const
-{
-    return m_api && m_api->valueForKey(authKey(field)).value_or(std::string()) != "";
-}
-
-void RequestSettingsController::setAuthText(AuthField field, const std::string& text)
-{
-    if (!m_api)
-        return;
-    if (field == AuthField::KeyInQuery) {
-        m_api->setValue(text.empty() ? "header" : "query", authKey(field));
-        return;
-    }
-    m_api->setValue(text, authKey(field));
 }
 
 }  // namespace vantor

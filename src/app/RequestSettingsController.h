@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AuthSettingsController.h"
 #include "ViewController.h"
 #include "model/QEApi.h"
 
@@ -14,21 +15,17 @@ struct RequestSettingsChange {
     enum class Kind {
         All,   // another Api or group: every control
         Body,  // the body's kind, type, text or check
-        Auth,  // the authentication's kind or fields
     };
     Kind kind;
 };
 
 // How the Api's request is made beyond its address and parameters: the method, the body of the
 // selected parameter group (its POST data as a form, a raw text with its content type, or none)
-// and the authentication (the project's, none, a Bearer token, Basic, an API key). Every choice
-// goes through the model's keyed setters, so undo covers it. A raw JSON body is checked as it is
-// typed; its first fault is shown by line and column. Secret fields are never read back in the
-// clear: the view shows whether one is set.
+// and the authentication (auth(): the project's, none, a Bearer token, Basic, an API key). Every
+// choice goes through the model's keyed setters, so undo covers it. A raw JSON body is checked as
+// it is typed; its first fault is shown by line and column.
 class RequestSettingsController final : public ViewController<RequestSettingsChange> {
 public:
-    enum class AuthField { Token, User, Password, KeyName, KeyValue, KeyInQuery };
-
     explicit RequestSettingsController(UiHost& host);
 
     void showApi(std::shared_ptr<QEApi> api);
@@ -59,24 +56,16 @@ public:
     bool canPrettyPrint() const;
     void prettyPrint();
 
-    // ---- Authentication
-    // "Auth: project's" (inherited), "Auth: none", Bearer, Basic, API key.
-    static const std::vector<std::string>& authKinds();
-    std::size_t chosenAuthKind() const;
-    void chooseAuthKind(std::size_t index);
-    // The text of a field; for a secret field only a "${NAME}" reference, else "" (the view
-    // shows isSecretSet()).
-    std::string authText(AuthField field) const;
-    bool isSecretSet(AuthField field) const;
-    void setAuthText(AuthField field, const std::string& text);
+    // ---- Authentication of the Api
+    AuthSettingsController& auth() { return m_auth; }
 
 private:
     std::shared_ptr<QEParamGroup> group() const;
     void checkBody(const std::string& text);
-    static const char* authKey(AuthField field);
 
     std::shared_ptr<QEApi> m_api;
     std::string m_bodyProblem;
+    AuthSettingsController m_auth;
 };
 
 }  // namespace vantor

@@ -107,10 +107,8 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
     m_controller = std::make_unique<QEWindowController>(*m_host);
     // Secret values live in the keyring the program found (main), else for this session only.
     const SecretStoreChoice& secrets = AppContext::current().service<SecretStoreChoice>();
-    if (secrets.store) {
+    if (secrets.store)
         m_controller->document().secrets().setStore(secrets.store);
-        installSecretStore(AppContext::current(), secrets.store);
-    }
     setMinimumSize(1000, 600);
     resize(1280, 800);
     if (auto geometry = AppContext::current().userDefaults().string(kWindowGeometryKey))

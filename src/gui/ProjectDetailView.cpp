@@ -1,5 +1,6 @@
 #include "ProjectDetailView.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "AuthSettingsPanel.h"
 #include "BasicInfoPanel.h"
 #include "InspectorWidgets.h"
 
@@ -113,6 +115,11 @@ QWidget* ProjectDetailView::buildProjectPage()
     m_website->setObjectName(QStringLiteral("projectWebsiteField"));
     form->addRow(tr("&Base URL"), m_baseUrl);
     form->addRow(tr("&Web Site"), m_website);
+    // The authentication the Apis take unless they name their own: the choice, its fields below.
+    auto* auth = new AuthSettingsPanel(m_controller.auth(), page);
+    auth->chooser()->setToolTip(tr("How the project's Apis authenticate unless they name their own"));
+    form->addRow(tr("&Auth"), auth->chooser());
+    form->addRow(QString(), auth->details());
     layout->addLayout(form);
     connect(m_baseUrl, &QLineEdit::editingFinished, this,
             [this] { m_controller.baseUrlEditingEnded(ss(m_baseUrl->text())); });

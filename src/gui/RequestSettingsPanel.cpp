@@ -1,16 +1,12 @@
 #include "RequestSettingsPanel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,14 +40,6 @@ QComboBox* combo(const QString& name, const std::vector<std::string>& items, QWi
     return box;
 }
 
-QLineEdit* secretField(const QString& name, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setEchoMode(QLineEdit::Password);
-    return field;
-}
-
 }  // namespace
 
 RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller, QWidget* parent)
@@ -69,12 +57,10 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     m_bodyKind = combo(QStringLiteral("bodyKindCombo"), RequestSettingsController::bodyKinds(), this);
     m_contentType = combo(QStringLiteral("bodyContentTypeCombo"), RequestSettingsController::contentTypes(), this);
     m_contentType->setEditable(true);
-    m_authKind = combo(QStringLiteral("authKindCombo"), RequestSettingsController::authKinds(), this);
     m_contentType->setToolTip(tr("The raw body's content type"));
     m_bodyKind->setToolTip(tr("The body of the selected parameter group"));
-    m_authKind->setToolTip(tr("How the request authenticates"));
     m_method->setToolTip(tr("The request's method"));
-    for (QComboBox* box : {m_method, m_bodyKind, m_authKind}) {
+    for (QComboBox* box : {m_method, m_bodyKind}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(5);
     }
@@ -100,36 +86,7 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
     rawLayout->addWidget(m_body);
     rawLayout->addLayout(problemRow);
 
-    // Authentication
-    m_authPages = new QStackedWidget(this);
-    m_authPages->setObjectName(QStringLiteral("authPages"));
-    auto* nothing = new QWidget(m_authPages);
-    auto* bearer = new QWidget(m_authPages);
-    auto* basic = new QWidget(m_authPages);
-    auto* key = new QWidget(m_authPages);
-    m_token = secretField(QStringLiteral("authTokenField"), bearer);
-    m_user = new QLineEdit(basic);
-    m_user->setObjectName(QStringLiteral("authUserField"));
-    m_password = secretField(QStringLiteral("authPasswordField"), basic);
-    m_keyName = new QLineEdit(key);
-    m_keyName->setObjectName(QStringLiteral("authKeyNameField"));
-    m_keyValue = secretField(QStringLiteral("authKeyValueField"), key);
-    m_keyInQuery = new QCheckBox(tr("In the query"), key);
-    m_keyInQuery->setObjectName(QStringLiteral("authKeyInQueryCheck"));
-    auto* bearerForm = new QFormLayout(bearer);
-    bearerForm->setContentsMargins(0, 0, 0, 0);
-    bearerForm->addRow(tr("Token"), m_token);
-    auto* basicForm = new QFormLayout(basic);
-    basicForm->setContentsMargins(0, 0, 0, 0);
-    basicForm->addRow(tr("User"), m_user);
-    basicForm->addRow(tr("Password"), m_password);
-    auto* keyForm = new QFormLayout(key);
-    keyForm->setContentsMargins(0, 0, 0, 0);
-    keyForm->addRow(tr("Name"), m_keyName);
-    keyForm->addRow(tr("Value"), m_keyValue);
-    keyForm->addRow(QString(), m_keyInQuery);
-    for (QWidget* page : {nothing, bearer, basic, key})
-        m_authPages->addWidget(page);
+    m_auth = new AuthSettingsPanel(m_controller.auth(), this);
 
     connect(m_method, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
@@ -167,31 +124,6 @@ RequestSettingsPanel::RequestSettingsPanel(RequestSettingsController& controller
         m_controller.bodyEditingEnded(ss(m_body->toPlainText()));
         m_controller.prettyPrint();
     });
-    connect(m_authKind, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0)
-            m_controller.chooseAuthKind(static_cast<std::size_t>(i));
-    });
-    using Field = RequestSettingsController::AuthField;
-    const std::pair<QLineEdit*, Field> fields[] = {{m_token, Field::Token},
-                                                   {m_user, Field::User},
-                                                   {m_password, Field::Password},
-                                                   {m_keyName, Field::KeyName},
-                                                   {m_keyValue, Field::KeyValue}};
-    for (const auto& [field, which] : fields) {
-        connect(field, &QLineEdit::editingFinished, this, [this, field = field, which = which] {
-            if (m_following)
-                return;
-            // A secret field that was left empty keeps the secret it has.
-            const bool secret = which == Field::Token || which == Field::Password || which == Field::KeyValue;
-            if (secret && field->text().isEmpty())
-                return;
-            m_controller.setAuthText(which, ss(field->text()));
-        });
-    }
-    connect(m_keyInQuery, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_following)
-            m_controller.setAuthText(Field::KeyInQuery, on ? "1" : "");
-    });
 
     m_connection = m_controller.changed().connect([this](const RequestSettingsChange& c) { onChange(c); });
     onChange({RequestSettingsChange::Kind::All});
@@ -209,13 +141,9 @@ void RequestSettingsPanel::onChange(const RequestSettingsChange& change)
         case RequestSettingsChange::Kind::All:
             showMethod();
             showBody();
-            showAuth();
             break;
         case RequestSettingsChange::Kind::Body:
             showBody();
-            break;
-        case RequestSettingsChange::Kind::Auth:
-            showAuth();
             break;
     }
 }
@@ -232,7 +160,7 @@ void RequestSettingsPanel::showMethod()
     m_method->setToolTip(note);
     m_methodNote->setText(problem ? note : QString());
     m_methodNote->setVisible(problem);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_method, m_bodyKind, m_authKind, m_rawBox, m_authPages})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_method, m_bodyKind, m_rawBox})
         w->setEnabled(m_controller.api() != nullptr);
 }
 
@@ -250,33 +178,6 @@ void RequestSettingsPanel::showBody()
         m_body->setPlainText(text);
     m_bodyProblem->setText(qs(m_controller.bodyProblem()));
     m_pretty->setEnabled(m_controller.canPrettyPrint());
-}
-
-void RequestSettingsPanel::showAuth()
-{
-    using Field = RequestSettingsController::AuthField;
-    const std::size_t kind = m_controller.chosenAuthKind();
-    m_authKind->setCurrentIndex(static_cast<int>(kind));
-    // The project's and None show nothing; then Bearer, Basic, API key.
-    m_authPages->setCurrentIndex(kind < 2 ? 0 : static_cast<int>(kind) - 1);
-    // As tall as the fields shown, not as the tallest page.
-    for (int i = 0; i < m_authPages->count(); ++i)
-        m_authPages->widget(i)->setSizePolicy(
-            QSizePolicy::Preferred, i == m_authPages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_authPages->adjustSize();
-    m_authPages->setVisible(kind >= 2);
-    m_user->setText(qs(m_controller.authText(Field::User)));
-    m_keyName->setText(qs(m_controller.authText(Field::KeyName)));
-    m_keyInQuery->setChecked(!m_controller.authText(Field::KeyInQuery).empty());
-    // A secret is never shown; a reference to a variable (no secret itself) is.
-    for (auto [field, which] : {std::pair{m_token, Field::Token}, std::pair{m_password, Field::Password},
-                                std::pair{m_keyValue, Field::KeyValue}}) {
-        const QString reference = qs(m_controller.authText(which));
-        field->setEchoMode(reference.isEmpty() ? QLineEdit::Password : QLineEdit::Normal);
-        field->setText(reference);
-        field->setPlaceholderText(m_controller.isSecretSet(which) ? tr("set (type to replace)")
-                                                                  : tr("not set: a value or ${VARIABLE}"));
-    }
 }
 
 }  // namespace vantor

@@ -2,21 +2,17 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QWidget>
 #include <cstdint>
 
+#include "AuthSettingsPanel.h"
 #include "RequestSettingsController.h"
 
 class QComboBox;
 class QTimer;
-class QFormLayout;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QCheckBox;
-class QStackedWidget;
 
 namespace vantor {
 
@@ -35,16 +31,15 @@ public:
     // fields of the authentication (both shown only when chosen), a method's problem.
     QComboBox* methodChooser() const { return m_method; }
     QComboBox* bodyChooser() const { return m_bodyKind; }
-    QComboBox* authChooser() const { return m_authKind; }
+    QComboBox* authChooser() const { return m_auth->chooser(); }
     QWidget* bodyDetails() const { return m_rawBox; }
-    QWidget* authDetails() const { return m_authPages; }
+    QWidget* authDetails() const { return m_auth->details(); }
     QLabel* methodNote() const { return m_methodNote; }
 
 private:
     void onChange(const RequestSettingsChange& change);
     void showMethod();
     void showBody();
-    void showAuth();
 
     RequestSettingsController& m_controller;
     QTimer* m_commitTimer;
@@ -56,14 +51,7 @@ private:
     QLabel* m_bodyProblem;
     QPushButton* m_pretty;
     QWidget* m_rawBox;
-    QComboBox* m_authKind;
-    QStackedWidget* m_authPages;
-    QLineEdit* m_token;
-    QLineEdit* m_user;
-    QLineEdit* m_password;
-    QLineEdit* m_keyName;
-    QLineEdit* m_keyValue;
-    QCheckBox* m_keyInQuery;
+    AuthSettingsPanel* m_auth;
     int m_following = 0;
     std::uint64_t m_connection = 0;
 };

@@ -6,7 +6,6 @@
 #include "model/QEProject.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
-#include "secrets/SecretStore.h"
 #include "util/Base64.h"
 #include "util/Format.h"
 #include "util/UrlAddress.h"
@@ -186,7 +185,7 @@ std::optional<std::string> QEApi::valueForKey(std::string_view key) const
     if (key == "requestMethod")
         return m_requestMethod;
     if (RequestAuth::isAuthKey(key))
-        return auth().valueForKey(key, secretStore(context()));
+        return m_auth.valueForKey(key);
     if (key == "lastResultYOffset")
         return m_lastResultYOffset;
     if (key == "lastSelectedResultIndex")
@@ -214,10 +213,9 @@ bool QEApi::assignValue(std::string_view key, const std::string& value)
         m_macroName = value;
     else if (key == "requestMethod")
         m_requestMethod = value;
-    else if (RequestAuth::isAuthKey(key)) {
-        auth();
-        m_auth.assignValue(key, value, secretStore(context()));
-    } else if (key == "lastResultYOffset")
+    else if (RequestAuth::isAuthKey(key))
+        m_auth.assignValue(key, value);
+    else if (key == "lastResultYOffset")
         m_lastResultYOffset = value;
     else if (key == "lastSelectedResultIndex")
         m_lastSelectedResultIndex = value;
@@ -244,18 +242,7 @@ std::optional<EditRefusal> QEApi::setValue(const std::string& value, const std::
             return EditRefusal{*msg, name()};
         if (m_project && value != name())
             m_project->apiNameChange(*this, name(), value);
-        // The secrets are kept under the Api's name: they follow it.
-        SecretStore& store = secretStore(context());
-        std::vector<std::pair<std::string, std::optional<std::string>>> secrets;
-        for (std::string_view secretKey : {"authToken", "authPassword", "authKeyValue"}) {
-            const SecretKey where = auth().secretKey(secretKey);
-            secrets.emplace_back(std::string(secretKey), store.get(where));
-            store.erase(where);
-        }
         setValueUnvalidated(value, key);
-        for (const auto& [secretKey, secret] : secrets)
-            if (secret)
-                store.put(auth().secretKey(secretKey), *secret);
         return std::nullopt;
     }
     setValueUnvalidated(value, key);
@@ -264,8 +251,6 @@ std::optional<EditRefusal> QEApi::setValue(const std::string& value, const std::
 
 const RequestAuth& QEApi::auth() const
 {
-    // The secrets are keyed by the project's and the Api's names, as they are now.
-    m_auth.setSecretOwner(m_project ? std::string(m_project->name()) : std::string(), "api/" + std::string(name()));
     return m_auth;
 }
 

@@ -205,7 +205,7 @@ private:
     std::string m_exportPrefix;
     std::string m_macroName;
     std::string m_requestMethod;
-    mutable RequestAuth m_auth;
+    RequestAuth m_auth;
     std::uint64_t m_encoding = 0;
     RichText m_log;
     ResultList m_results;

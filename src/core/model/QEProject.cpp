@@ -9,7 +9,6 @@
 #include "model/WorkspaceProjectList.h"
 #include "runtime/AppContext.h"
 #include "runtime/Notifications.h"
-#include "secrets/SecretStore.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -114,7 +113,6 @@ std::vector<std::shared_ptr<QEProject>> QEProject::projectsForDictionary(const J
 
 const RequestAuth& QEProject::auth() const
 {
-    m_auth.setSecretOwner(name(), "project");
     return m_auth;
 }
 
@@ -152,7 +150,7 @@ std::optional<std::string> QEProject::valueForKey(std::string_view key) const
     if (key == "baseUrl")
         return m_baseUrl;
     if (RequestAuth::isAuthKey(key))
-        return auth().valueForKey(key, secretStore(context()));
+        return m_auth.valueForKey(key);
     if (key == "websiteUrl")
         return m_websiteUrl;
     return QEObject::valueForKey(key);
@@ -162,10 +160,9 @@ bool QEProject::assignValue(std::string_view key, const std::string& value)
 {
     if (key == "baseUrl")
         m_baseUrl = value;
-    else if (RequestAuth::isAuthKey(key)) {
-        auth();
-        m_auth.assignValue(key, value, secretStore(context()));
-    } else if (key == "websiteUrl")
+    else if (RequestAuth::isAuthKey(key))
+        m_auth.assignValue(key, value);
+    else if (key == "websiteUrl")
         m_websiteUrl = value;
     else
         return QEObject::assignValue(key, value);
@@ -187,28 +184,7 @@ std::optional<EditRefusal> QEProject::setValue(const std::string& value, const s
     if (key == "name" && (value.empty() || projectNameExists(value))) {
         return EditRefusal{value.empty() ? "Project name can not be empty!" : "Project name already exists!", name()};
     }
-    if (key != "name" || value == name()) {
-        setValueUnvalidated(value, key);
-        return std::nullopt;
-    }
-    // The secrets of the project and its Apis are kept under the project's name: they follow it.
-    SecretStore& store = secretStore(context());
-    std::vector<std::function<SecretKey()>> keys;
-    for (std::string_view secretKey : {"authToken", "authPassword", "authKeyValue"}) {
-        const std::string k(secretKey);
-        keys.emplace_back([this, k] { return auth().secretKey(k); });
-        for (const auto& api : m_apis->allChildren())
-            keys.emplace_back([api, k] { return api->auth().secretKey(k); });
-    }
-    std::vector<std::optional<std::string>> values;
-    for (const auto& where : keys) {
-        values.push_back(store.get(where()));
-        store.erase(where());
-    }
     setValueUnvalidated(value, key);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (values[i])
-            store.put(keys[i](), *values[i]);
     return std::nullopt;
 }
 
@@ -555,6 +531,17 @@ std::shared_ptr<QEProject> QEProject::copy() const
             if (from[v]->isSecret())
                 to[v]->setVariableValue(from[v]->value());
     }
+    // So are the authentication's secrets, of the project and of each Api (same order).
+    auto carryAuth = [](const RequestAuth& from, QEObject& to) {
+        for (std::string_view key : {"authToken", "authPassword", "authKeyValue"})
+            if (auto value = from.storedSecret(key))
+                to.assignValue(key, *value);
+    };
+    carryAuth(m_auth, *copy);
+    const auto fromApis = m_apis->allChildren();
+    const auto toApis = copy->m_apis->allChildren();
+    for (std::size_t i = 0; i < fromApis.size() && i < toApis.size(); ++i)
+        carryAuth(fromApis[i]->auth(), *toApis[i]);
     return copy;
 }
 

@@ -127,7 +127,7 @@ private:
     void adoptChildren();
 
     std::string m_baseUrl;
-    mutable RequestAuth m_auth;
+    RequestAuth m_auth;
     std::string m_websiteUrl;
     std::uint64_t m_encoding = 0;
     std::shared_ptr<QEApiFolder> m_apis;

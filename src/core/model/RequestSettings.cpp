@@ -121,32 +121,34 @@ bool RequestAuth::isAuthKey(std::string_view key)
     return isSecretKey(key);
 }
 
-void RequestAuth::setSecretOwner(std::string project, std::string scope)
+std::string_view RequestAuth::secretKeyOf(AuthKind kind)
 {
-    m_secretProject = std::move(project);
-    m_secretScope = std::move(scope);
+    switch (kind) {
+        case AuthKind::Bearer:
+            return "authToken";
+        case AuthKind::Basic:
+            return "authPassword";
+        case AuthKind::ApiKey:
+            return "authKeyValue";
+        default:
+            return {};
+    }
 }
 
-SecretKey RequestAuth::secretKey(std::string_view key) const
-{
-    // No environments and no workspace identity yet: both parts stay "" until they exist.
-    return SecretKey{"", m_secretProject, "", m_secretScope + "/" + std::string(key)};
-}
-
-std::optional<std::string>* RequestAuth::reference(std::string_view key)
+std::optional<std::string>* RequestAuth::slot(std::string_view key)
 {
     if (key == "authToken")
-        return &m_tokenRef;
+        return &m_token;
     if (key == "authPassword")
-        return &m_passwordRef;
+        return &m_password;
     if (key == "authKeyValue")
-        return &m_keyValueRef;
+        return &m_keyValue;
     return nullptr;
 }
 
-const std::optional<std::string>* RequestAuth::reference(std::string_view key) const
+const std::optional<std::string>* RequestAuth::slot(std::string_view key) const
 {
-    return const_cast<RequestAuth*>(this)->reference(key);
+    return const_cast<RequestAuth*>(this)->slot(key);
 }
 
 void RequestAuth::read(const JsonValue& dict)
@@ -160,7 +162,7 @@ void RequestAuth::read(const JsonValue& dict)
         // the model rather than travel on into saves, copies and exports.
         std::string text = dictText(dict, key);
         if (isVariableReference(text))
-            *reference(key) = std::move(text);
+            *slot(key) = std::move(text);
     }
 }
 
@@ -175,20 +177,26 @@ void RequestAuth::write(JsonValue& dict) const
     put("authKeyName", m_keyName);
     put("authKeyPlacement", m_keyPlacement);
     for (auto key : kSecretKeys)
-        if (const auto& ref = *reference(key))
-            put(key, *ref);
+        if (const auto& value = *slot(key); value && isVariableReference(*value))
+            put(key, *value);
 }
 
-std::optional<std::string> RequestAuth::secret(std::string_view key, const SecretStore& store) const
+std::optional<std::string> RequestAuth::secret(std::string_view key) const
 {
-    if (auto stored = store.get(secretKey(key)))
-        return stored;
-    if (const auto* ref = reference(key); ref && *ref)
-        return **ref;
+    if (const auto* value = slot(key))
+        return *value;
     return std::nullopt;
 }
 
-std::optional<std::string> RequestAuth::valueForKey(std::string_view key, const SecretStore& store) const
+std::optional<std::string> RequestAuth::storedSecret(std::string_view key) const
+{
+    const auto* value = slot(key);
+    if (!value || !*value || isVariableReference(**value))
+        return std::nullopt;
+    return *value;
+}
+
+std::optional<std::string> RequestAuth::valueForKey(std::string_view key) const
 {
     if (key == "authType")
         return m_type;
@@ -199,11 +207,11 @@ std::optional<std::string> RequestAuth::valueForKey(std::string_view key, const 
     if (key == "authKeyPlacement")
         return m_keyPlacement;
     if (isSecretKey(key))
-        return secret(key, store).value_or(std::string());
+        return secret(key).value_or(std::string());
     return std::nullopt;
 }
 
-bool RequestAuth::assignValue(std::string_view key, const std::string& value, SecretStore& store)
+bool RequestAuth::assignValue(std::string_view key, const std::string& value)
 {
     if (key == "authType")
         m_type = value;
@@ -213,17 +221,11 @@ bool RequestAuth::assignValue(std::string_view key, const std::string& value, Se
         m_keyName = value;
     else if (key == "authKeyPlacement")
         m_keyPlacement = value;
-    else if (auto* ref = reference(key)) {
-        if (isVariableReference(value)) {
-            *ref = value;
-            store.erase(secretKey(key));
-        } else {
-            ref->reset();
-            if (value.empty())
-                store.erase(secretKey(key));
-            else
-                store.put(secretKey(key), value);
-        }
+    else if (auto* secret = slot(key)) {
+        if (value.empty())
+            secret->reset();
+        else
+            *secret = value;
     } else {
         return false;
     }

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "json/JsonValue.h"
-#include "secrets/SecretStore.h"
 
 namespace vantor {
 
@@ -59,23 +58,21 @@ inline constexpr std::string_view kApiKeyVariable = "API_KEY";
 //   "authKeyPlacement"  "header" (also "") or "query"
 //   "authToken", "authPassword", "authKeyValue"   the secrets
 // Every text may hold "${NAME}" references. A secret is saved in the workspace file only when it
-// is exactly one such reference (it is no secret then); any other value lives in the secret
-// store under the owner's key, and is never written into the file.
+// is exactly one such reference (it is no secret then); any other value is held here and kept
+// in the secret store with the workspace's other secrets (WorkspaceSecrets), never in the file.
 class RequestAuth final {
 public:
     static bool isAuthKey(std::string_view key);
     static bool isSecretKey(std::string_view key);
-
-    // Where the owner's secrets are kept: the project and a scope naming the owner.
-    void setSecretOwner(std::string project, std::string scope);
-    SecretKey secretKey(std::string_view key) const;
+    // The secret the kind sends ("authToken" for Bearer...), empty for none.
+    static std::string_view secretKeyOf(AuthKind kind);
 
     void read(const JsonValue& dict);
     // Writes the keys that differ from the defaults, so a file that never used them is unchanged.
     void write(JsonValue& dict) const;
 
-    std::optional<std::string> valueForKey(std::string_view key, const SecretStore& store) const;
-    bool assignValue(std::string_view key, const std::string& value, SecretStore& store);
+    std::optional<std::string> valueForKey(std::string_view key) const;
+    bool assignValue(std::string_view key, const std::string& value);
 
     AuthKind kind() const { return authKindFromText(m_type); }
     const std::string& type() const { return m_type; }
@@ -83,22 +80,22 @@ public:
     const std::string& keyName() const { return m_keyName; }
     bool keyInQuery() const { return m_keyPlacement == "query"; }
 
-    // A secret's text: the stored value, else the saved reference, else nothing.
-    std::optional<std::string> secret(std::string_view key, const SecretStore& store) const;
+    // A secret's text (a value or a reference), or nothing when none was given.
+    std::optional<std::string> secret(std::string_view key) const;
+    // The secret when it is a value the file does not hold (not a reference), else nothing.
+    std::optional<std::string> storedSecret(std::string_view key) const;
 
 private:
-    std::optional<std::string>* reference(std::string_view key);
-    const std::optional<std::string>* reference(std::string_view key) const;
+    std::optional<std::string>* slot(std::string_view key);
+    const std::optional<std::string>* slot(std::string_view key) const;
 
     std::string m_type;
     std::string m_user;
     std::string m_keyName;
     std::string m_keyPlacement;
-    std::optional<std::string> m_tokenRef;
-    std::optional<std::string> m_passwordRef;
-    std::optional<std::string> m_keyValueRef;
-    std::string m_secretProject;
-    std::string m_secretScope;
+    std::optional<std::string> m_token;
+    std::optional<std::string> m_password;
+    std::optional<std::string> m_keyValue;
 };
 
 }  // namespace vantor

@@ -14,7 +14,6 @@
 #include "network/http/HttpClient.h"
 #include "network/http/HttpFormEncoding.h"
 #include "runtime/AppContext.h"
-#include "secrets/SecretStore.h"
 #include "util/Base64.h"
 #include "util/Format.h"
 #include "util/UrlAddress.h"
@@ -127,9 +126,8 @@ HttpRequest::Method httpMethod(RequestMethod method)
 // The secrets of one authentication, resolved for the request or standing as references.
 class AuthBuilder {
 public:
-    AuthBuilder(ApiRequest& out, const RequestAuth& auth, const SecretStore& store, const VariableScope& scope,
-                bool asReferences)
-        : m_out(out), m_auth(auth), m_store(store), m_scope(scope), m_asReferences(asReferences)
+    AuthBuilder(ApiRequest& out, const RequestAuth& auth, const VariableScope& scope, bool asReferences)
+        : m_out(out), m_auth(auth), m_scope(scope), m_asReferences(asReferences)
     {
     }
 
@@ -145,11 +143,11 @@ public:
         return std::move(s.text);
     }
 
-    // A secret: its stored value, else its saved reference, else the reference to its default
-    // variable; filled in, or a reference to its variable.
+    // A secret: its value or reference, else the reference to its default variable; filled in,
+    // or a reference to its variable.
     std::optional<std::string> secret(std::string_view key, std::string_view defaultVariable, std::string_view what)
     {
-        const std::string text = m_auth.secret(key, m_store).value_or("${" + std::string(defaultVariable) + "}");
+        const std::string text = m_auth.secret(key).value_or("${" + std::string(defaultVariable) + "}");
         std::string variable;
         if (!isVariableReference(text, &variable))
             variable = std::string(defaultVariable);
@@ -188,7 +186,6 @@ private:
 
     ApiRequest& m_out;
     const RequestAuth& m_auth;
-    const SecretStore& m_store;
     const VariableScope& m_scope;
     bool m_asReferences;
 };
@@ -212,8 +209,7 @@ std::optional<std::string> addAuth(ApiRequest& out, const QEApi& api, const Vari
         out.refusal = format("%@ authentication \"%@\" is not one this version knows.", owner, auth->type());
         return std::nullopt;
     }
-    const SecretStore& store = secretStore(api.context());
-    AuthBuilder b(out, *auth, store, scope, asReferences);
+    AuthBuilder b(out, *auth, scope, asReferences);
     HttpRequest& request = out.request;
     if (kind == AuthKind::Bearer) {
         auto token = b.secret("authToken", kTokenVariable, "The bearer token");

@@ -1,7 +1,5 @@
 #include "secrets/SecretStore.h"
 
-#include "runtime/AppContext.h"
-
 namespace vantor {
 
 std::optional<std::string> SecretStore::get(const SecretKey& key, std::string* error) const
@@ -58,26 +56,6 @@ bool MemorySecretStore::doErase(const SecretKey& key, std::string&)
     std::lock_guard lock(m_mutex);
     m_values.erase(key);
     return true;
-}
-
-namespace {
-
-// The context's slot for the store (a service of the context, so each test has its own).
-struct SecretStoreSlot {
-    std::shared_ptr<SecretStore> store = std::make_shared<MemorySecretStore>();
-};
-
-}  // namespace
-
-SecretStore& secretStore(AppContext& context)
-{
-    return *context.service<SecretStoreSlot>().store;
-}
-
-void installSecretStore(AppContext& context, std::shared_ptr<SecretStore> store)
-{
-    if (store)
-        context.service<SecretStoreSlot>().store = std::move(store);
 }
 
 }  // namespace vantor

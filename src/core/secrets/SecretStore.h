@@ -67,12 +67,4 @@ private:
     std::map<SecretKey, std::string> m_values;
 };
 
-class AppContext;
-
-// The context's secret store, for secrets that are not variables (an Api's or a project's
-// token, password, API key): a MemorySecretStore until the program installs another (the
-// window: the keyring it found, the same store the workspace keeps its variables' values in).
-SecretStore& secretStore(AppContext& context);
-void installSecretStore(AppContext& context, std::shared_ptr<SecretStore> store);
-
 }  // namespace vantor

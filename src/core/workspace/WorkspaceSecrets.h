@@ -11,9 +11,12 @@
 
 namespace vantor {
 
-// The values of a workspace's secret variables, kept out of its file. The file holds the
-// workspace's id ("workspace_id"); the values live in a SecretStore under
-// {workspace id, project, environment, variable}.
+// The values of a workspace's secrets, kept out of its file: its secret variables and the
+// authentication values (tokens, passwords, API keys) of its projects and Apis that are not a
+// ${NAME} reference. The file holds the workspace's id ("workspace_id"); the values live in a
+// SecretStore under {workspace id, project, environment, variable} for a variable and
+// {workspace id, project, "", "auth:project/KEY"} or {..., "auth:api/API/KEY"} for an
+// authentication value (no variable name holds ':').
 //
 // - The id is made (a random UUID) the first time a workspace with secrets is saved, so a
 //   workspace without secrets never gets one and its file stays as it was.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -444,10 +445,9 @@ TEST(RequestMethods, SecretsStayOutOfTheFileTheLogTheCurlTextAndTheExport)
     EXPECT_EQ(f.server.requestCount(), 3u);
     EXPECT_EQ(f.server.requests()[1].target, "/status/200?key=" + secret + "-key");
 
-    // The values are in the store, where the setter put them, and read back through the model;
-    // they follow a renamed Api, and an edit of one is undone like any other.
+    // The values are read back through the model; they follow a renamed Api, and an edit of one
+    // is undone like any other.
     EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
-    EXPECT_EQ(secretStore(f.context).get(SecretKey{"", "P", "", "api/a/authPassword"}).value_or(""), secret + "-pw");
     ASSERT_FALSE(a->setValue("a2", "name"));
     EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
     ASSERT_FALSE(f.project->setValue("P2", "name"));
@@ -461,10 +461,39 @@ TEST(RequestMethods, SecretsStayOutOfTheFileTheLogTheCurlTextAndTheExport)
     f.context.undoManager().undo();
     EXPECT_EQ(a->valueForKey("authPassword").value_or(""), secret + "-pw");
 
-    WorkspaceDocument document;
+    // A save puts them into the store under the workspace's id, and a workspace read from the
+    // file gets them back from there.
+    auto store = std::make_shared<MemorySecretStore>();
+    WorkspaceDocument document(f.context);
+    document.secrets().setStore(store);
     document.projects().reloadProjects({f.project});
     const std::string path = f.dir.file("w.vantor");
-    ASSERT_TRUE(writeWorkspaceFile(path, document.workspaceDictionary()));
+    document.setSaveURL(path);
+    f.context.setModified(true);
+    ASSERT_TRUE(document.autoSaveAll()) << document.lastSaveError();
+    const std::string id = document.secrets().workspaceId().value_or("");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(store->get(SecretKey{id, "P2", "", "auth:api/a2/authPassword"}).value_or(""), secret + "-pw");
+    EXPECT_EQ(store->get(SecretKey{id, "P2", "", "auth:project/authToken"}).value_or(""), secret);
+    EXPECT_EQ(store->get(SecretKey{id, "P2", "", "auth:api/b/authKeyValue"}).value_or(""), secret + "-key");
+    EXPECT_EQ(store->size(), 3u);  // c's reference is in the file, not in the store
+    {
+        AppContext other;
+        WorkspaceDocument reread(other);
+        reread.secrets().setStore(store);
+        ASSERT_TRUE(reread.loadFile(path));
+        EXPECT_TRUE(reread.loadWarnings().empty());
+        const auto project = reread.projects().projects().front();
+        EXPECT_EQ(project->valueForKey("authToken").value_or(""), secret);
+        std::map<std::string, std::string> passwords;
+        for (const auto& api : project->apis()->allChildren())
+            passwords[api->name()] = api->valueForKey("authPassword").value_or("") + "|" +
+                                     api->valueForKey("authKeyValue").value_or("") + "|" +
+                                     api->valueForKey("authToken").value_or("");
+        EXPECT_EQ(passwords["a2"], secret + "-pw||");
+        EXPECT_EQ(passwords["b"], "|" + secret + "-key|");
+        EXPECT_EQ(passwords["c"], "||${GH_TOKEN}");
+    }
     const std::string saved = toJsonText(document.workspaceDictionary()).value_or("");
     EXPECT_EQ(saved.find(secret), std::string::npos);
     EXPECT_NE(saved.find("\"authToken\":\"${GH_TOKEN}\""), std::string::npos);
