@@ -70,7 +70,7 @@ EOF
 # Apple's SDK: types, constants and classes the lines above miss (MacTypes, CoreFoundation and
 # the Foundation classes GNUstep lacks). A Bean class of one of these names would redeclare it.
 cat > "$work/apple-identifiers.txt" <<'EOF'
-Point Rect Handle Ptr Byte SignedByte BytePtr Boolean Fixed FixedPtr Fract FractPtr UnsignedFixed ShortFixed
+Category Method Ivar objc_property_t objc_method objc_ivar objc_category Point Rect Handle Ptr Byte SignedByte BytePtr Boolean Fixed FixedPtr Fract FractPtr UnsignedFixed ShortFixed
 Size Style StyleParameter StyleField Duration OSErr OSStatus OSType OSTypePtr ResType ResTypePtr FourCharCode
 UniChar UniCharCount UniCharPtr UTF32Char UTF16Char UTF8Char Str255 Str63 Str32 Str31 Str27 Str15 Str32Field
 StrFileName StringPtr StringHandle ConstStringPtr ConstStr255Param ConstStr63Param ConstStr32Param
