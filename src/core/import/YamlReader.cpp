@@ -18,15 +18,24 @@ namespace {
 constexpr std::size_t kSmallMapping = 24;
 constexpr std::string_view kMergeKey = "<<";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool allOf(std::string_view s, bool (*pred)(char))
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), pred);
 }
 
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isOctalDigit(char c)
+{
+    return c >= '0' && c <= '7';
+}
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::string_view withoutLeadingZeros(std::string_view digits)
 {
@@ -413,7 +422,8 @@ struct EventHolder {
 std::size_t lineOfOffset(std::string_view text, std::size_t offset)
 {
     offset = std::min(offset, text.size());
-    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) +
+    return static_cast<std::size_t>(
+               std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) +
            1;
 }
 
