@@ -63,8 +63,8 @@ void ProjectBuilder::addHeader(QEApi& api, const std::string& key, const std::st
     api.insertApiHeaders({header});
 }
 
-std::shared_ptr<QEParam> ProjectBuilder::addParam(QEParamGroup& group, const std::string& key,
-                                                  const std::string& value, bool isPost)
+std::shared_ptr<QEParam> ProjectBuilder::addParam(QEParamGroup& group, const std::string& key, const std::string& value,
+                                                  bool isPost)
 {
     auto param = QEParam::makeUnnamed(isPost);
     param->setName(key.empty() ? std::string("Param") : key);
@@ -85,8 +85,8 @@ void ProjectBuilder::setAuth(QEObject& owner, const ImportedAuth& auth)
 {
     owner.assignValue("authType", auth.type);
     const std::pair<const char*, const std::string*> keys[] = {
-        {"authUser", &auth.user},         {"authKeyName", &auth.keyName}, {"authKeyPlacement", &auth.keyPlacement},
-        {"authToken", &auth.token},       {"authPassword", &auth.password}, {"authKeyValue", &auth.keyValue},
+        {"authUser", &auth.user},   {"authKeyName", &auth.keyName},   {"authKeyPlacement", &auth.keyPlacement},
+        {"authToken", &auth.token}, {"authPassword", &auth.password}, {"authKeyValue", &auth.keyValue},
     };
     for (const auto& [key, value] : keys)
         if (!value->empty())

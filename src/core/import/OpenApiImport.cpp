@@ -40,7 +40,10 @@ std::string text(const JsonValue* v)
     return {};
 }
 
-std::string text(const JsonValue& v, std::string_view key) { return text(member(v, key)); }
+std::string text(const JsonValue& v, std::string_view key)
+{
+    return text(member(v, key));
+}
 
 // A parameter's value as the parameter lists hold it: scalars as their text, anything else as
 // JSON.
@@ -99,7 +102,8 @@ const JsonValue* jsonMedia(const JsonValue* content, std::string* type = nullptr
 std::string reasonPhrase(std::string_view code)
 {
     static const std::pair<std::string_view, std::string_view> phrases[] = {
-        {"200", "OK"}, {"201", "Created"}, {"202", "Accepted"}, {"203", "Non-Authoritative Information"},
+        {"200", "OK"},         {"201", "Created"},
+        {"202", "Accepted"},   {"203", "Non-Authoritative Information"},
         {"204", "No Content"}, {"206", "Partial Content"},
     };
     for (const auto& [c, phrase] : phrases)
@@ -449,9 +453,8 @@ private:
             for (const auto& [name, propertySchema] : shape.properties) {
                 const JsonValue* resolved = m_schemas.resolve(*propertySchema);
                 const bool file = resolved && text(*resolved, "format") == "binary";
-                auto param = ProjectBuilder::addParam(group, name,
-                                                      file ? std::string() : valueText(m_schemas.example(*propertySchema)),
-                                                      true);
+                auto param = ProjectBuilder::addParam(
+                    group, name, file ? std::string() : valueText(m_schemas.example(*propertySchema)), true);
                 if (file)
                     param->setParamType("File");
             }

@@ -34,7 +34,10 @@ std::string text(const JsonValue* v)
     return {};
 }
 
-std::string text(const JsonValue& v, std::string_view key) { return text(member(v, key)); }
+std::string text(const JsonValue& v, std::string_view key)
+{
+    return text(member(v, key));
+}
 
 bool disabled(const JsonValue& entry)
 {

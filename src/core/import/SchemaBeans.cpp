@@ -64,7 +64,7 @@ std::string_view typeName(const JsonValue& schema)
 
 bool isNullSchema(const JsonValue& schema)
 {
-    return typeName(schema).empty() && textOf(member(schema, "type")) == "null";
+    return textOf(member(schema, "type")) == "null";
 }
 
 }  // namespace
@@ -296,7 +296,8 @@ JsonValue SchemaBeans::exampleOf(const JsonValue& schema, std::vector<const Json
     for (std::string_view key : {"example", "const", "default"})
         if (const JsonValue* v = member(*resolved, key))
             return *v;
-    if (const JsonValue* examples = member(*resolved, "examples"); examples && examples->isArray() && !examples->empty())
+    if (const JsonValue* examples = member(*resolved, "examples");
+        examples && examples->isArray() && !examples->empty())
         return (*examples)[0];
     if (const JsonValue* values = member(*resolved, "enum"); values && values->isArray() && !values->empty())
         return (*values)[0];
@@ -363,8 +364,8 @@ public:
         for (std::size_t i = 0; i < field.childCount(); ++i) {
             const FieldRef child = field.child(i);
             const std::string name = child.fieldName().str();
-            auto it = std::find_if(s.properties.begin(), s.properties.end(),
-                                   [&](const auto& p) { return p.first == name; });
+            auto it =
+                std::find_if(s.properties.begin(), s.properties.end(), [&](const auto& p) { return p.first == name; });
             if (it == s.properties.end())
                 continue;
             // Made with the Bean of this object already, so this only looks it up.

@@ -475,6 +475,12 @@ std::optional<JsonValue> parseJsonOrYaml(std::string_view text, YamlReadError& e
         if (std::from_chars(begin, message.data() + message.size(), offset).ec == std::errc())
             error.line = lineOfOffset(text, offset);
     }
+    if (error.line == 0) {
+        // The JSON reader does not always say where; JSON is YAML too, and the YAML reader does.
+        YamlReadError where;
+        if (!parseYaml(text, where, limits))
+            error.line = where.line;
+    }
     return std::nullopt;
 }
 
