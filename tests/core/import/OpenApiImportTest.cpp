@@ -96,9 +96,9 @@ TEST(OpenApiImport, OperationsServersSecurityAndMappedBeans)
     std::vector<std::string> properties;
     for (const auto& p : pet->properties())
         properties.push_back(p->fieldName().str() + ":" + p->fieldType().str() + ":" + p->beanName().str());
-    EXPECT_EQ(properties, (std::vector<std::string>{"name:String:", "tag:String:", "id:Number:",
-                                                    "category:Object:Category", "owner:Object:PetOwner",
-                                                    "vaccinated:Number:", "weights:Array:Number"}));
+    EXPECT_EQ(properties,
+              (std::vector<std::string>{"name:String:", "tag:String:", "id:Number:", "category:Object:Category",
+                                        "owner:Object:PetOwner", "vaccinated:Number:", "weights:Array:Number"}));
     auto category = project.beanFormName("Category");
     ASSERT_TRUE(category);
     EXPECT_EQ(category->properties().back()->beanName().str(), "Category");
@@ -147,7 +147,8 @@ TEST(OpenApiImport, HostileDocuments)
         {"allOf loop",
          "openapi: 3.0.0\ninfo: {title: Loop}\npaths:\n  /a:\n    get:\n      responses:\n        '200':\n"
          "          content:\n            application/json:\n              schema: {$ref: '#/components/schemas/A'}\n"
-         "components:\n  schemas:\n    A: {allOf: [{$ref: '#/components/schemas/A'}, {properties: {x: {type: string}}}]}\n",
+         "components:\n  schemas:\n    A: {allOf: [{$ref: '#/components/schemas/A'}, {properties: {x: {type: "
+         "string}}}]}\n",
          0, "is made of itself"},
         {"external and dangling references",
          "openapi: 3.0.0\npaths:\n  /a:\n    $ref: 'https://example.com/paths.yaml#/a'\n  /b:\n    get:\n"
@@ -170,13 +171,17 @@ TEST(OpenApiImport, HostileDocuments)
 TEST(OpenApiImport, EmptyAndClashingNamesAreDefaultedOrMadeUnique)
 {
     Quiet quiet;
-    const std::string object = R"({"type": "object", "properties": {"x": {"type": "object", "properties": {"y": {"type": "string"}}}}})";
-    const std::string text = R"({"openapi": "3.0.0", "info": {"title": ""}, "paths": {)"
-                             R"("/a": {"get": {"operationId": "same", "responses": {"200": {"content": {"application/json": {"schema": )" +
-                             object + R"(}}}}}},)"
-                             R"("/b": {"get": {"operationId": "same", "responses": {"200": {"content": {"application/json": {"schema": )" +
-                             object + R"(}}}}}},)"
-                             R"("/c": {"get": {"operationId": "", "responses": {}}}}})";
+    const std::string object =
+        R"({"type": "object", "properties": {"x": {"type": "object", "properties": {"y": {"type": "string"}}}}})";
+    const std::string text =
+        R"({"openapi": "3.0.0", "info": {"title": ""}, "paths": {)"
+        R"("/a": {"get": {"operationId": "same", "responses": {"200": {"content": {"application/json": {"schema": )" +
+        object +
+        R"(}}}}}},)"
+        R"("/b": {"get": {"operationId": "same", "responses": {"200": {"content": {"application/json": {"schema": )" +
+        object +
+        R"(}}}}}},)"
+        R"("/c": {"get": {"operationId": "", "responses": {}}}}})";
     const ImportOutcome outcome = imported(text);
     ASSERT_EQ(outcome.projects.size(), 1u);
     const QEProject& project = *outcome.projects.front();
