@@ -20,7 +20,7 @@ packages=(
   default-jdk-headless libhttpclient-java libhttpmime-java libhttpcore-java
   gobjc gnustep-make libgnustep-base-dev
   # benchmarks
-  libbenchmark-dev hyperfine nginx-light curl time
+  libbenchmark-dev hyperfine nginx-light curl time python3-yaml
   # the Debian package: its icons and dependencies, and the checks the distribution runs on it
   dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db file
 )

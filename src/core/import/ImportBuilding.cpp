@@ -1,6 +1,7 @@
 #include "import/ImportBuilding.h"
 
 #include "model/Variables.h"
+#include "runtime/AppContext.h"
 
 namespace vantor::importing {
 
@@ -34,6 +35,16 @@ std::string reference(std::string_view name)
     out.append(name);
     out.push_back('}');
     return out;
+}
+
+UndoPause::UndoPause() : m_context(AppContext::current())
+{
+    m_context.undoManager().disableUndoRegistration();
+}
+
+UndoPause::~UndoPause()
+{
+    m_context.undoManager().enableUndoRegistration();
 }
 
 ProjectBuilder::ProjectBuilder(const std::string& name) : m_project(std::make_shared<QEProject>())

@@ -27,9 +27,22 @@ struct ImportedAuth {
     std::string keyValue;
 };
 
+// Undo registration paused while it lives: a project being built is not in any workspace yet,
+// and whoever adds it there records that as one step.
+class UndoPause final {
+public:
+    UndoPause();
+    ~UndoPause();
+    UndoPause(const UndoPause&) = delete;
+    UndoPause& operator=(const UndoPause&) = delete;
+
+private:
+    AppContext& m_context;
+};
+
 // Builds one new project the way the editors would leave it: Apis, Beans and environments with
-// unique names, every child knowing its owner. Nothing is recorded for undo except through the
-// mapping table, which goes through the project as a mapping made by hand does.
+// unique names, every child knowing its owner. The mapping table goes through the project as a
+// mapping made by hand does.
 class ProjectBuilder final {
 public:
     explicit ProjectBuilder(const std::string& name);

@@ -513,7 +513,8 @@ private:
             if (!schema && example.isNull())
                 continue;
             const std::string code(m->name());
-            std::string body = toPrettyJson(example);
+            // Compact, as answers mostly come; the views lay it out.
+            std::string body = toJsonText(example).value_or(std::string());
             if (body.size() > m_options.maxBodyBytes) {
                 m_leftOut.push_back("The example of answer " + code + " of '" + api.name() +
                                     "' is larger than the limit for a response; left out");
@@ -567,6 +568,7 @@ ImportResult importOpenApi(std::string_view text, const ImportOptions& options)
     } else {
         return ImportResult::refused("The text is no API description: it has no \"openapi\" or \"swagger\" version");
     }
+    importing::UndoPause pause;
     OpenApiImporter importer(*document, options, !openapi);
     return ImportResult::made(importer.run());
 }

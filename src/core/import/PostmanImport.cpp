@@ -469,6 +469,7 @@ ImportResult importPostman(std::string_view text, const ImportOptions& options)
     const JsonValue* items = member(*document, "item");
     if (!info || !info->isObject() || !items || !items->isArray())
         return ImportResult::refused("The text is no collection of requests: it has no \"info\" and \"item\"");
+    importing::UndoPause pause;
     PostmanImporter importer(*document, options);
     return ImportResult::made(importer.run());
 }

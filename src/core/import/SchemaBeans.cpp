@@ -14,9 +14,11 @@ namespace {
 constexpr int kMaxReferenceChain = 64;
 // Schemas nested in one another (allOf in allOf ...) before the rest is left out.
 constexpr int kMaxFlattenDepth = 64;
-// Values one made-up example may hold: schemas that refer to each other widely would otherwise
-// make examples of exponential size.
-constexpr std::size_t kExampleBudget = 2000;
+// Values one made-up example may hold, and how deep its objects and arrays nest: schemas that
+// refer to each other widely would otherwise make examples of exponential size. An example
+// shows the shape of an answer; every Bean of it has its own place in a shallow one.
+constexpr std::size_t kExampleBudget = 200;
+constexpr std::size_t kExampleDepth = 5;
 
 const JsonValue* member(const JsonValue& v, std::string_view key)
 {
@@ -302,7 +304,7 @@ JsonValue SchemaBeans::exampleOf(const JsonValue& schema, std::vector<const Json
     if (const JsonValue* values = member(*resolved, "enum"); values && values->isArray() && !values->empty())
         return (*values)[0];
     // A schema already being made further up (a tree of nodes) ends the example there.
-    const bool again = std::find(path.begin(), path.end(), resolved) != path.end();
+    const bool again = path.size() >= kExampleDepth || std::find(path.begin(), path.end(), resolved) != path.end();
     const SchemaShape s = shape(*resolved);
     path.push_back(resolved);
     JsonValue out;
