@@ -3,6 +3,8 @@
 //   bench_import_openapi --generate=DIR [--mb=N]   writes DIR/api.json and DIR/api.yaml, the same
 //                                                 description of about N MB (10 by default)
 //   bench_import_openapi FILE                      imports FILE and prints what it made
+//   bench_import_openapi --read-only FILE          only reads FILE into a JSON value (the part of
+//                                                 the import's memory that is the document)
 //
 // The description is made deterministically: components that refer to each other (nested
 // objects, arrays of objects, allOf), and operations with path, query and header parameters, JSON
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "import/Import.h"
+#include "import/YamlReader.h"
 #include "json/JsonWriter.h"
 #include "runtime/AppContext.h"
 
@@ -31,7 +34,10 @@ JsonValue object(std::initializer_list<std::pair<const char*, JsonValue>> member
     return v;
 }
 
-JsonValue schemaRef(const std::string& name) { return object({{"$ref", JsonValue("#/components/schemas/" + name)}}); }
+JsonValue schemaRef(const std::string& name)
+{
+    return object({{"$ref", JsonValue("#/components/schemas/" + name)}});
+}
 
 JsonValue schemaFor(int i)
 {
@@ -61,19 +67,22 @@ JsonValue operation(int i, int models, const char* method)
     const std::string model = "Model" + std::to_string(i % models);
     JsonValue parameters = JsonValue::array(
         {object({{"name", "id"}, {"in", "path"}, {"required", true}, {"schema", object({{"type", "integer"}})}}),
-         object({{"name", "limit"}, {"in", "query"}, {"schema", object({{"type", "integer"}, {"default", JsonValue::number(20)}})}}),
+         object({{"name", "limit"},
+                 {"in", "query"},
+                 {"schema", object({{"type", "integer"}, {"default", JsonValue::number(20)}})}}),
          object({{"name", "X-Request-Id"}, {"in", "header"}, {"schema", object({{"type", "string"}})}})});
     JsonValue media = object({{"schema", schemaRef(model)}});
     if (i % 2 == 0)
         media.set("example", object({{"id", JsonValue::number(i)},
                                      {"name", JsonValue("example " + std::to_string(i))},
                                      {"tags", JsonValue::array({"a", "b"})}}));
-    JsonValue op = object({{"operationId", JsonValue(std::string(method) + "Resource" + std::to_string(i))},
-                           {"summary", JsonValue("Operation number " + std::to_string(i))},
-                           {"parameters", parameters},
-                           {"responses", object({{"200", object({{"description", "ok"},
-                                                                 {"content", object({{"application/json", media}})}})},
-                                                 {"404", object({{"description", "not found"}})}})}});
+    JsonValue op =
+        object({{"operationId", JsonValue(std::string(method) + "Resource" + std::to_string(i))},
+                {"summary", JsonValue("Operation number " + std::to_string(i))},
+                {"parameters", parameters},
+                {"responses",
+                 object({{"200", object({{"description", "ok"}, {"content", object({{"application/json", media}})}})},
+                         {"404", object({{"description", "not found"}})}})}});
     if (std::string_view(method) == "put")
         op.set("requestBody",
                object({{"content", object({{"application/json", object({{"schema", schemaRef(model)}})}})}}));
@@ -86,7 +95,8 @@ std::string yamlKey(std::string_view key)
     bool plain = !key.empty() && (std::isalpha(static_cast<unsigned char>(key.front())) || key.front() == '/' ||
                                   key.front() == '$' || key.front() == '_');
     for (char c : key)
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/${}_.-").find(c) != std::string_view::npos);
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          std::string_view("/${}_.-").find(c) != std::string_view::npos);
     return plain ? std::string(key) : *toJsonText(JsonValue(key));
 }
 
@@ -150,10 +160,9 @@ int generate(const std::string& dir, double mb)
     const int resources = static_cast<int>(mb * 1e6 / 3 / 1300);
     JsonValue paths = JsonValue::object();
     for (int i = 0; i < resources; ++i)
-        paths.set("/resources" + std::to_string(i) + "/{id}",
-                  object({{"get", operation(i, models, "get")},
-                          {"put", operation(i, models, "put")},
-                          {"delete", operation(i, models, "delete")}}));
+        paths.set("/resources" + std::to_string(i) + "/{id}", object({{"get", operation(i, models, "get")},
+                                                                      {"put", operation(i, models, "put")},
+                                                                      {"delete", operation(i, models, "delete")}}));
     JsonValue document =
         object({{"openapi", "3.0.3"},
                 {"info", object({{"title", "Large"}, {"version", "1"}})},
@@ -169,7 +178,7 @@ int generate(const std::string& dir, double mb)
     return 0;
 }
 
-int importFile(const std::string& path)
+int importFile(const std::string& path, bool readOnly)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -182,6 +191,13 @@ int importFile(const std::string& path)
     AppContext context;
     context.log().setSink([](std::string_view) {});
     const auto start = std::chrono::steady_clock::now();
+    if (readOnly) {
+        YamlReadError error;
+        const bool read = parseJsonOrYaml(text, error).has_value();
+        std::printf("text_bytes=%zu read=%d read_s=%.3f\n", text.size(), read ? 1 : 0,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return read ? 0 : 1;
+    }
     ImportResult result = importOpenApi(text, ImportOptions{path});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.ok()) {
@@ -202,10 +218,13 @@ int main(int argc, char** argv)
     std::string dir;
     std::string file;
     double mb = 10;
+    bool readOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--generate=", 0) == 0)
             dir = arg.substr(11);
+        else if (arg == "--read-only")
+            readOnly = true;
         else if (arg.rfind("--mb=", 0) == 0)
             mb = std::stod(arg.substr(5));
         else
@@ -214,7 +233,7 @@ int main(int argc, char** argv)
     if (!dir.empty())
         return generate(dir, mb);
     if (!file.empty())
-        return importFile(file);
+        return importFile(file, readOnly);
     std::cerr << "usage: bench_import_openapi --generate=DIR [--mb=N] | FILE\n";
     return 2;
 }

@@ -449,7 +449,7 @@ private:
             const JsonValue* schema = member(first.value, "schema");
             if (!schema)
                 return;
-            const importing::SchemaShape shape = m_schemas.shape(*schema);
+            const importing::SchemaShape& shape = m_schemas.shape(*schema);
             for (const auto& [name, propertySchema] : shape.properties) {
                 const JsonValue* resolved = m_schemas.resolve(*propertySchema);
                 const bool file = resolved && text(*resolved, "format") == "binary";

@@ -214,11 +214,12 @@ void SchemaBeans::flatten(const JsonValue& schema, SchemaShape& out, int depth)
     m_flattening.pop_back();
 }
 
-SchemaShape SchemaBeans::shape(const JsonValue& schema)
+const SchemaShape& SchemaBeans::shape(const JsonValue& schema)
 {
-    SchemaShape out;
-    flatten(schema, out, 0);
-    return out;
+    auto [it, fresh] = m_shapes.try_emplace(&schema);
+    if (fresh)
+        flatten(schema, it->second, 0);
+    return it->second;
 }
 
 std::string SchemaBeans::propertyType(const SchemaShape& shape) const
@@ -238,7 +239,7 @@ std::string SchemaBeans::propertyType(const SchemaShape& shape) const
 
 std::string SchemaBeans::beanFor(const JsonValue& schema, const std::string& fallback)
 {
-    SchemaShape s = shape(schema);
+    const SchemaShape& s = shape(schema);
     if (s.kind == SchemaShape::Kind::Array) {
         if (!s.items)
             return {};
@@ -258,7 +259,7 @@ std::string SchemaBeans::beanFor(const JsonValue& schema, const std::string& fal
     UniqueNames names;
     names.reserve(s.properties.size());
     for (const auto& [key, propertySchema] : s.properties) {
-        const SchemaShape p = shape(*propertySchema);
+        const SchemaShape& p = shape(*propertySchema);
         auto property = std::make_shared<QEProperty>();
         const std::string name = names.claim(key);
         property->setName(name);
@@ -269,7 +270,7 @@ std::string SchemaBeans::beanFor(const JsonValue& schema, const std::string& fal
         if (p.kind == SchemaShape::Kind::Object) {
             property->setBeanName(SharedText(beanFor(*propertySchema, bean->beanName() + className(key))));
         } else if (p.kind == SchemaShape::Kind::Array && p.items) {
-            const SchemaShape element = shape(*p.items);
+            const SchemaShape& element = shape(*p.items);
             if (element.kind == SchemaShape::Kind::Object)
                 property->setBeanName(SharedText(beanFor(*p.items, bean->beanName() + className(key) + "Item")));
             else if (element.kind != SchemaShape::Kind::Array)
@@ -305,7 +306,7 @@ JsonValue SchemaBeans::exampleOf(const JsonValue& schema, std::vector<const Json
         return (*values)[0];
     // A schema already being made further up (a tree of nodes) ends the example there.
     const bool again = path.size() >= kExampleDepth || std::find(path.begin(), path.end(), resolved) != path.end();
-    const SchemaShape s = shape(*resolved);
+    const SchemaShape& s = shape(*resolved);
     path.push_back(resolved);
     JsonValue out;
     switch (s.kind) {
@@ -362,7 +363,7 @@ public:
         if (beanName.empty() || depth > kMaxFlattenDepth)
             return;
         m_project.addMapping(field.mappingKey().str(), beanName);
-        const SchemaShape s = m_beans.shape(schema);
+        const SchemaShape& s = m_beans.shape(schema);
         for (std::size_t i = 0; i < field.childCount(); ++i) {
             const FieldRef child = field.child(i);
             const std::string name = child.fieldName().str();
@@ -380,7 +381,7 @@ public:
         if (field.isType("Object")) {
             object(field, schema, beanName, depth);
         } else if (field.isType("Array") && field.childCount() > 0) {
-            const SchemaShape s = m_beans.shape(schema);
+            const SchemaShape& s = m_beans.shape(schema);
             const FieldRef first = field.child(0);
             if (s.items && first.isType("Object"))
                 object(first, *s.items, beanName, depth + 1);
@@ -403,7 +404,7 @@ void SchemaBeans::recordMapping(QEApi& api, const std::string& body, const JsonV
     if (roots.empty())
         return;
     MappingRecorder recorder(*this, m_builder.project());
-    const SchemaShape s = shape(schema);
+    const SchemaShape& s = shape(schema);
     if (s.kind == SchemaShape::Kind::Array) {
         // An array body shows its elements at the top; the first stands for them all.
         if (s.items && roots.front().isType("Object"))

@@ -40,7 +40,8 @@ public:
     // last reference followed.
     const JsonValue* resolve(const JsonValue& value, std::string* name = nullptr);
 
-    SchemaShape shape(const JsonValue& schema);
+    // Made once per schema and kept: answers of many operations share their schemas.
+    const SchemaShape& shape(const JsonValue& schema);
 
     // The class name of the Bean of an object schema (or of the elements of an array schema),
     // made on first use, named by its component else by `fallback`; empty when the schema is of
@@ -65,6 +66,7 @@ private:
     std::unordered_map<const JsonValue*, std::string> m_beans;
     std::set<std::string> m_noted;
     std::vector<const JsonValue*> m_flattening;
+    std::unordered_map<const JsonValue*, SchemaShape> m_shapes;
 };
 
 // "get pet by-id" as "GetPetById": letters and digits only, words capitalised, never starting
