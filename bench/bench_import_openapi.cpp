@@ -185,9 +185,10 @@ int importFile(const std::string& path, bool readOnly)
         std::cerr << "cannot read " << path << "\n";
         return 2;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    in.seekg(0, std::ios::end);
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     AppContext context;
     context.log().setSink([](std::string_view) {});
     const auto start = std::chrono::steady_clock::now();

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "json/JsonReader.h"
+#include "json/JsonWalk.h"
 
 namespace vantor {
 
 namespace {
 
 constexpr std::size_t kSmallMapping = 24;
+// JSON texts above this size are read by the streaming reader first.
+constexpr std::size_t kStreamJsonFrom = std::size_t{1} << 20;
 constexpr std::string_view kMergeKey = "<<";
 
 bool isDigit(char c)
@@ -462,8 +465,25 @@ std::optional<JsonValue> parseJsonOrYaml(std::string_view text, YamlReadError& e
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos || (text[first] != '{' && text[first] != '['))
         return parseYaml(text, error, limits);
+    if (text.size() > kStreamJsonFrom) {
+        // JSON is YAML as well, and the YAML reader streams: it needs next to nothing beside the
+        // value it builds, where the JSON reader's buffers take several times the text. Both
+        // give the same value for a JSON text; what the YAML reader cannot take (a surrogate
+        // pair in an escape, more values than its limit) goes to the JSON reader.
+        YamlReadError ignored;
+        if (auto value = parseYaml(text, ignored, limits); value && (value->isObject() || value->isArray()))
+            return value;
+    }
     std::string message;
     auto value = parseJson(text, &message);
+    if (text.size() > kStreamJsonFrom) {
+        // The reader keeps its buffers for the next document of the thread; a description is
+        // read once, and the project made from it needs the room.
+        jsonwalk::ParserState& state = jsonwalk::threadParserState();
+        jsonwalk::releaseAfter(state, text.size(), 0);
+        state.copy.reset();
+        state.copyCapacity = 0;
+    }
     if (value)
         return value;
     error.message = message;

@@ -33,8 +33,9 @@ struct YamlLimits {
 // refused.
 std::optional<JsonValue> parseYaml(std::string_view text, YamlReadError& error, const YamlLimits& limits = {});
 
-// A text as JSON when it starts (after white space) with "{" or "[", else as YAML; a JSON
-// error's offset is turned into its line.
+// A text as JSON when it starts (after white space) with "{" or "[", else as YAML. A large JSON
+// text is streamed through the YAML reader first (the same value, in a fraction of the memory),
+// falling back on the JSON reader; a JSON error's offset is turned into its line.
 std::optional<JsonValue> parseJsonOrYaml(std::string_view text, YamlReadError& error, const YamlLimits& limits = {});
 
 }  // namespace vantor

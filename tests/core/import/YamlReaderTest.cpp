@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "import/YamlReader.h"
+#include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 
 using namespace vantor;
@@ -141,4 +142,28 @@ TEST(YamlReader, JsonTextGoesThroughTheJsonReaderWithItsLine)
     value = parseJsonOrYaml("openapi: 3.1.0", error);
     ASSERT_TRUE(value);
     EXPECT_EQ(value->find("openapi")->stringView(), "3.1.0");
+}
+
+TEST(YamlReader, LargeJsonReadsAsTheJsonReaderReadsIt)
+{
+    // Past the size from which JSON is streamed through the YAML reader; every kind of token the
+    // two readers could disagree on, with and without a surrogate pair (which sends the text to
+    // the JSON reader).
+    const std::string record =
+        R"({"n": [0, -0, 12, -3.5, 1e5, 2.50E-3, 123456789012345678901234567890], "s": "a\/b\"c\\d\n\t\u00e9",)"
+        R"( "t": true, "f": false, "z": null, "e": {}, "a": [], "k": 1, "k": 2, "": "empty key", "u": "naïve"})";
+    for (const std::string extra : {"", R"(, "p": "\ud83d\ude00")"}) {
+        std::string text = "{\"records\": [";
+        for (int i = 0; text.size() < (std::size_t{3} << 19); ++i)
+            text += (i ? ", " : "") + record;
+        text += "]" + extra + "}";
+        YamlReadError error;
+        const auto streamed = parseJsonOrYaml(text, error);
+        const auto read = parseJson(text);
+        ASSERT_TRUE(streamed && read) << error.message;
+        EXPECT_TRUE(*streamed == *read) << extra;
+        // Without the pair the YAML reader does take it (the comparison above is not the
+        // fallback's).
+        EXPECT_EQ(parseYaml(text, error).has_value(), extra.empty()) << error.message;
+    }
 }
