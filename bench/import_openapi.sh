@@ -47,13 +47,15 @@ max_rss_kb() {
 }
 json_kb=$(max_rss_kb "$bin" "$json")
 yaml_kb=$(max_rss_kb "$bin" "$yaml")
+read_kb=$(max_rss_kb "$bin" --read-only "$json")
 py_json_kb=$(max_rss_kb python3 -c "import json; json.load(open('$json'))")
 py_yaml_kb=$(max_rss_kb python3 -c "import yaml; yaml.load(open('$yaml'), Loader=yaml.CLoader)")
 
-python3 - "$tmp" "$(stat -c %s "$json")" "$(stat -c %s "$yaml")" "$json_kb" "$yaml_kb" "$py_json_kb" "$py_yaml_kb" <<'PY'
+python3 - "$tmp" "$(stat -c %s "$json")" "$(stat -c %s "$yaml")" "$json_kb" "$yaml_kb" "$py_json_kb" "$py_yaml_kb" \
+    "$read_kb" <<'PY'
 import json, sys
 tmp, json_bytes, yaml_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-json_kb, yaml_kb, py_json_kb, py_yaml_kb = map(int, sys.argv[4:8])
+json_kb, yaml_kb, py_json_kb, py_yaml_kb, read_kb = map(int, sys.argv[4:9])
 def medians(name):
     return [r["median"] for r in json.load(open(f"{tmp}/{name}.json"))["results"]]
 ji, jp = medians("json")
@@ -62,6 +64,8 @@ print(f"JSON {json_bytes / 1e6:.1f} MB: import {ji:.3f} s, json.load {jp:.3f} s:
 print(f"YAML {yaml_bytes / 1e6:.1f} MB: import {yi:.3f} s, CLoader {yp:.3f} s: {yi / yp:.2f}x (target <= 2x)")
 print(f"peak memory, JSON import: {json_kb / 1024:.0f} MB = {json_kb * 1024 / json_bytes:.1f}x the file "
       f"(target <= 5x; json.load {py_json_kb / 1024:.0f} MB = {py_json_kb * 1024 / json_bytes:.1f}x)")
+print(f"  of which reading the document alone: {read_kb / 1024:.0f} MB = {read_kb * 1024 / json_bytes:.1f}x the file; "
+      f"the rest is the project made")
 print(f"peak memory, YAML import: {yaml_kb / 1024:.0f} MB = {yaml_kb * 1024 / yaml_bytes:.1f}x the file "
       f"(CLoader {py_yaml_kb / 1024:.0f} MB = {py_yaml_kb * 1024 / yaml_bytes:.1f}x)")
 PY
