@@ -134,7 +134,7 @@ private:
                                     " has a name ${...} cannot hold; left out");
                 continue;
             }
-            const std::string value = bracesToReferences(text(v, "value"));
+            const std::string value = expanded(bracesToReferences(text(v, "value")));
             const bool secret = text(v, "type") == "secret";
             if (auto existing = environment().variableNamed(name)) {
                 if (existing->value() != value)
@@ -144,6 +144,31 @@ private:
             }
             ProjectBuilder::addVariable(environment(), name, value, secret);
         }
+    }
+
+    // A variable's value with the references to variables defined before it filled in: a value
+    // is inserted as it is when a request is sent, never searched for references again.
+    std::string expanded(const std::string& value)
+    {
+        if (value.find("${") == std::string::npos)
+            return value;
+        std::string out;
+        std::size_t i = 0;
+        while (i < value.size()) {
+            const std::size_t open = value.find("${", i);
+            const std::size_t close = open == std::string::npos ? open : value.find('}', open);
+            if (close == std::string::npos)
+                break;
+            out.append(value, i, open - i);
+            auto variable = environment().variableNamed(std::string_view(value).substr(open + 2, close - open - 2));
+            if (variable && !variable->isSecret())
+                out.append(variable->value());
+            else
+                out.append(value, open, close + 1 - open);
+            i = close + 1;
+        }
+        out.append(value, i);
+        return out;
     }
 
     // A secret as a reference: "{{x}}" is ${x}; any other value goes into a secret variable of
@@ -260,8 +285,8 @@ private:
                 for (const JsonValue& v : variables->elements())
                     if (const std::string key = text(v, "key"); isValidVariableName(key))
                         if (!environment().variableNamed(key))
-                            ProjectBuilder::addVariable(environment(), key, bracesToReferences(text(v, "value")),
-                                                        false);
+                            ProjectBuilder::addVariable(environment(), key,
+                                                        expanded(bracesToReferences(text(v, "value"))), false);
         } else {
             raw = text(url);
         }
