@@ -14,6 +14,9 @@ namespace {
 constexpr int kMaxReferenceChain = 64;
 // Schemas nested in one another (allOf in allOf ...) before the rest is left out.
 constexpr int kMaxFlattenDepth = 64;
+// Beans made inside one another (a property's Bean, its property's Bean, ...) before the deeper
+// ones are left out: a chain of thousands of components must not exhaust the stack.
+constexpr int kMaxBeanDepth = 128;
 // Values one made-up example may hold, and how deep its objects and arrays nest: schemas that
 // refer to each other widely would otherwise make examples of exponential size. An example
 // shows the shape of an answer; every Bean of it has its own place in a shallow one.
@@ -249,6 +252,17 @@ std::string SchemaBeans::beanFor(const JsonValue& schema, const std::string& fal
         return {};
     if (auto it = m_beans.find(s.identity); it != m_beans.end())
         return it->second;
+    if (m_beanDepth >= kMaxBeanDepth) {
+        if (m_noted.insert("bean depth").second)
+            m_leftOut.push_back("Schemas nest more than " + std::to_string(kMaxBeanDepth) +
+                                " objects deep; the deeper ones are left out of the Beans");
+        return {};
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(++d) {}
+        ~Deeper() { --depth; }
+    } deeper(m_beanDepth);
     std::string base = className(s.name.empty() ? fallback : s.name);
     auto bean = m_builder.addBean(base.empty() ? std::string("Model") : base);
     // Known before its properties are made, so a schema that refers to itself gets its own Bean.

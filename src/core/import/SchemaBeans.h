@@ -67,6 +67,7 @@ private:
     std::set<std::string> m_noted;
     std::vector<const JsonValue*> m_flattening;
     std::unordered_map<const JsonValue*, SchemaShape> m_shapes;
+    int m_beanDepth = 0;
 };
 
 // "get pet by-id" as "GetPetById": letters and digits only, words capitalised, never starting

@@ -122,12 +122,13 @@ TEST(OpenApiImport, OperationsServersSecurityAndMappedBeans)
 
 TEST(OpenApiImport, HostileDocuments)
 {
-    const struct {
+    struct Case {
         const char* name;
         std::string text;
         std::size_t line;  // of a refusal
         const char* says;  // in the refusal, or in a note
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"malformed YAML", "openapi: 3.0.0\ninfo:\n  title: [x\npaths: {}\n", 4, ""},
         {"malformed JSON", "{\"openapi\": \"3.0.0\",\n\"paths\": {\n}}}", 3, ""},
         {"no version", "info: {title: x}\npaths: {}\n", 0, "no \"openapi\" or \"swagger\""},
@@ -155,6 +156,14 @@ TEST(OpenApiImport, HostileDocuments)
          "      parameters: [{$ref: '#/components/parameters/Nope'}]\n      responses: {}\n",
          0, "'https://example.com/paths.yaml#/a' points outside the document"},
     };
+    std::string chain =
+        "openapi: 3.0.0\npaths:\n  /a:\n    get:\n      responses:\n        '200':\n          content:\n"
+        "            application/json:\n              schema: {$ref: '#/components/schemas/C0'}\n"
+        "components:\n  schemas:\n";
+    for (int i = 0; i < 20000; ++i)
+        chain += "    C" + std::to_string(i) + ": {type: object, properties: {next: {$ref: '#/components/schemas/C" +
+                 std::to_string(i + 1) + "'}}}\n";
+    cases.push_back({"a chain of twenty thousand components", chain, 0, "nest more than 128 objects deep"});
     for (const auto& c : cases) {
         Quiet quiet;
         const ImportResult result = importOpenApi(c.text, {});
