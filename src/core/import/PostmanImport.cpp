@@ -39,6 +39,13 @@ std::string text(const JsonValue& v, std::string_view key)
     return text(member(v, key));
 }
 
+// A description: a text, or {"content": text, "type": ...}.
+std::string descriptionOf(const JsonValue& owner)
+{
+    const JsonValue* d = member(owner, "description");
+    return d && d->isObject() ? text(*d, "content") : text(d);
+}
+
 bool disabled(const JsonValue& entry)
 {
     const JsonValue* d = member(entry, "disabled");
@@ -98,7 +105,7 @@ public:
     ImportOutcome run()
     {
         const JsonValue& info = *member(m_collection, "info");
-        if (const std::string description = text(info, "description"); !description.empty())
+        if (const std::string description = descriptionOf(info); !description.empty())
             m_builder.project().setComment(description);
         addVariables(member(m_collection, "variable"), "collection");
         if (const JsonValue* auth = member(m_collection, "auth"))
@@ -459,7 +466,7 @@ private:
         for (char& c : method)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         api->assignValue("requestMethod", method.empty() ? std::string("GET") : method);
-        if (const std::string description = text(request, "description"); !description.empty())
+        if (const std::string description = descriptionOf(request); !description.empty())
             api->setComment(description);
         address(*api, group, member(request, "url"));
         std::string contentType;
