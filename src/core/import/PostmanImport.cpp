@@ -108,6 +108,7 @@ public:
         if (const std::string description = descriptionOf(info); !description.empty())
             m_builder.project().setComment(description);
         addVariables(member(m_collection, "variable"), "collection");
+        noteScripts(m_collection, "the collection");
         if (const JsonValue* auth = member(m_collection, "auth"))
             if (auto a = readAuth(*auth, "the collection"))
                 ProjectBuilder::setAuth(m_builder.project(), *a);
@@ -126,6 +127,13 @@ private:
         if (!m_environment)
             m_environment = m_builder.addEnvironment(m_builder.project().name());
         return *m_environment;
+    }
+
+    // Scripts run before or after a request elsewhere; here requests run as they are.
+    void noteScripts(const JsonValue& owner, const std::string& name)
+    {
+        if (const JsonValue* events = member(owner, "event"); events && events->isArray() && !events->empty())
+            m_leftOut.push_back("Scripts of " + name + " are not run here; left out");
     }
 
     void addVariables(const JsonValue* variables, std::string_view where)
@@ -245,6 +253,7 @@ private:
             if (!item.isObject())
                 continue;
             const std::string name = text(item, "name");
+            noteScripts(item, "'" + prefix + name + "'");
             if (const JsonValue* children = member(item, "item")) {
                 addVariables(member(item, "variable"), "folder '" + name + "'");
                 std::optional<ImportedAuth> auth = inherited;

@@ -92,6 +92,7 @@ TEST(PostmanImport, RequestsKeepTheirPartsAndSecretsStayOutOfTheFile)
     EXPECT_EQ(password->value(), "hunter2");
 
     EXPECT_TRUE(mentions(outcome.leftOut, "oauth2"));
+    EXPECT_TRUE(mentions(outcome.leftOut, "Scripts of 'Users/Get user'"));
     EXPECT_TRUE(mentions(outcome.leftOut, "File part 'picture'"));
     EXPECT_TRUE(mentions(outcome.leftOut, "'not a name'"));
     EXPECT_TRUE(mentions(outcome.leftOut, "'baseUrl' of the folder 'Users' has another value"));
