@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   # core libraries
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libsimdjson-dev rapidjson-dev
-  libplist-dev libcli11-dev libutf8proc-dev libsecret-1-dev
+  libplist-dev libcli11-dev libutf8proc-dev libsecret-1-dev libyaml-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
   xvfb xauth fonts-dejavu-core
@@ -20,7 +20,7 @@ packages=(
   default-jdk-headless libhttpclient-java libhttpmime-java libhttpcore-java
   gobjc gnustep-make libgnustep-base-dev
   # benchmarks
-  libbenchmark-dev hyperfine nginx-light curl time
+  libbenchmark-dev hyperfine nginx-light curl time python3-yaml
   # the Debian package: its icons and dependencies, and the checks the distribution runs on it
   dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db file
 )
