@@ -250,7 +250,7 @@ std::shared_ptr<QEEnvironment> ImportedVariables::environment(std::vector<std::s
             for (const auto& name : unset)
                 list += (list.empty() ? "" : ", ") + name;
             leftOut.push_back(
-                format("%@ have no value yet: set them in the environment Imported.", list));
+                format(unset.size() == 1 ? "%@ has no value yet: set it in the environment Imported." : "%@ have no value yet: set them in the environment Imported.", list));
         }
         return environment;
 }
