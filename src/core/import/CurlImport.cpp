@@ -539,6 +539,8 @@ struct CurlRequest {
     std::vector<std::string> data;
     bool json = false;
     std::vector<FormPart> form;
+    // A form was asked for, though its parts may all be left out: curl posts it all the same.
+    bool formGiven = false;
     std::optional<std::string> user;
     std::optional<std::string> bearer;
     std::vector<std::string> leftOut;
@@ -668,6 +670,7 @@ private:
                 break;
             case Opt::Form:
             case Opt::FormString:
+                r.formGiven = true;
                 formPart(spec.opt == Opt::FormString, shown, value);
                 break;
             case Opt::User:
@@ -758,7 +761,13 @@ private:
             const std::string fileName = std::filesystem::path(path).filename().string();
             // The client names the part after the file and guesses its type from the name: other
             // attributes cannot be kept.
-            for (const std::string& expected : {";filename=\"" + fileName + "\"", ";filename=" + fileName,
+            std::string quoted;
+            for (char c : fileName) {
+                if (c == '"' || c == '\\')
+                    quoted += '\\';
+                quoted += c;
+            }
+            for (const std::string& expected : {";filename=\"" + quoted + "\"", ";filename=" + fileName,
                                                 ";type=" + std::string(guessContentType(fileName))})
                 if (const std::size_t at = attributes.find(expected); at != std::string::npos)
                     attributes.erase(at, expected.size());
@@ -946,7 +955,7 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
         method = upperMethod(*r.method);
     else if (r.head)
         method = "HEAD";
-    else if (hasBody && !automaticPosts)
+    else if ((hasBody && !automaticPosts) || (r.formGiven && r.form.empty() && !r.get))
         method = "POST";
     if (r.method && requestMethodFromText(method) == RequestMethod::Unknown)
         note(format("The method %@ is kept, but a run refuses it.", method));
