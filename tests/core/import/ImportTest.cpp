@@ -153,6 +153,7 @@ TEST(ImportMerge, AddsProjectsOrFillsOneProjectWithUniqueNames)
     // Into a named project: Apis, Beans and environments renamed, mapping entries following.
     ImportOptions options;
     options.smart = true;
+    ctx.undoManager().endEventGroup();
     ImportResult second = importText(
         "curl -H 'Authorization: Bearer t' https://h.org/users\n", std::nullopt, options);
     ImportResult mapped =
@@ -160,6 +161,7 @@ TEST(ImportMerge, AddsProjectsOrFillsOneProjectWithUniqueNames)
     ASSERT_TRUE(second.ok() && mapped.ok());
     ProjectList both = second.outcome->projects;
     both.insert(both.end(), mapped.outcome->projects.begin(), mapped.outcome->projects.end());
+    ctx.undoManager().endEventGroup();
     ctx.undoManager().beginUndoGrouping();
     const ImportMerge into = mergeImportedProjects(list, both, "h.org");
     ctx.undoManager().endUndoGrouping();
@@ -177,6 +179,7 @@ TEST(ImportMerge, AddsProjectsOrFillsOneProjectWithUniqueNames)
 
     // A missing project is made; the whole merge is one undo step.
     ImportResult third = importCurl("curl https://h.org/orders", {});
+    ctx.undoManager().endEventGroup();
     ctx.undoManager().beginUndoGrouping();
     mergeImportedProjects(list, third.outcome->projects, "Shop");
     ctx.undoManager().endUndoGrouping();
