@@ -42,8 +42,9 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 class ImportCommand final : public Command {
 public:
     explicit ImportCommand(CLI::App& app)
-        : Command(*app.add_subcommand("import", "Add requests from a curl command, a HAR file, a collection or an API "
-                                                "description to a workspace"))
+        : Command(*app.add_subcommand("import",
+                                      "Add requests from a curl command, a HAR file, a collection or an API "
+                                      "description to a workspace"))
     {
         subcommand().add_option("file", m_path, "File to import (\"-\" reads standard input)")->required();
         subcommand()
@@ -67,8 +68,8 @@ public:
                    "Add a project for each host of the recorded session, its responses as results");
         addExample("vantor-cli import login.sh --into shop.vantor --project Shop",
                    "Add the curl command's request to the project Shop as an Api");
-        addExample("pbpaste | vantor-cli import - --into shop.vantor --smart --export java --out src",
-                   "Import from standard input, map the responses to Beans and write them as Java");
+        addExample("vantor-cli import - --into shop.vantor --smart --export java --out src",
+                   "Import what standard input holds, map the responses to Beans and write them as Java");
         setNotes(
             "A file that cannot be imported changes nothing: the command says why (with the line where it\n"
             "can) and exits with status 1. What the source holds that a workspace cannot keep is listed as\n"
@@ -145,12 +146,12 @@ public:
             return 1;
         }
         for (std::size_t i = 0; i < made.size(); ++i) {
-            const std::string into = merge.target ? std::string(merge.target->name())
-                                                  : std::string(outcome.projects[i]->name());
+            const std::string into =
+                merge.target ? std::string(merge.target->name()) : std::string(outcome.projects[i]->name());
             out << format("Project %@: %@, %@, %@, %@", into, counted(made[i].apis.size(), "Api", "Apis"),
-                                  counted(made[i].results, "result", "results"),
-                                  counted(made[i].environments, "environment", "environments"),
-                                  counted(made[i].beans.size(), "Bean", "Beans"))
+                          counted(made[i].results, "result", "results"),
+                          counted(made[i].environments, "environment", "environments"),
+                          counted(made[i].beans.size(), "Bean", "Beans"))
                 << "\n";
         }
         for (const auto& line : outcome.leftOut)
@@ -162,20 +163,29 @@ public:
     }
 
 private:
+    // One export per project that took something in: into a named project, everything at once,
+    // so that its Api sources list every imported Api.
     template <class Made>
     int exportMade(const std::vector<Made>& made, const ImportMerge& merge, const ProjectList& imported,
                    std::ostream& out, std::ostream& err)
     {
         int status = 0;
+        std::vector<std::pair<QEProject*, ExportRequest>> exports;
         for (std::size_t i = 0; i < made.size(); ++i) {
-            QEProject& project = merge.target ? *merge.target : *imported[i];
-            ExportRequest request;
-            request.objc = m_export != "java";
-            request.java = m_export != "objc";
-            request.destination = m_out;
-            request.apis = made[i].apis;
-            request.beans = made[i].beans;
-            const ExportResult result = QEExportEngine::exportProject(project, request);
+            QEProject* project = merge.target ? merge.target.get() : imported[i].get();
+            if (exports.empty() || exports.back().first != project) {
+                ExportRequest request;
+                request.objc = m_export != "java";
+                request.java = m_export != "objc";
+                request.destination = m_out;
+                exports.emplace_back(project, std::move(request));
+            }
+            ExportRequest& request = exports.back().second;
+            request.apis.insert(request.apis.end(), made[i].apis.begin(), made[i].apis.end());
+            request.beans.insert(request.beans.end(), made[i].beans.begin(), made[i].beans.end());
+        }
+        for (const auto& [project, request] : exports) {
+            const ExportResult result = QEExportEngine::exportProject(*project, request);
             for (const std::string& e : result.errors)
                 err << e << "\n";
             for (const std::string& file : result.written)

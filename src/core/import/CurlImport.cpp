@@ -335,7 +335,8 @@ private:
     void comment()
     {
         const std::size_t end = m_text.find('\n', m_at);
-        const std::string_view line = m_text.substr(m_at, end == std::string_view::npos ? std::string_view::npos : end - m_at);
+        const std::string_view line =
+            m_text.substr(m_at, end == std::string_view::npos ? std::string_view::npos : end - m_at);
         // "# Set TOKEN to the bearer token first: ..." names a variable that holds a secret.
         constexpr std::string_view kSet = "# Set ";
         if (line.starts_with(kSet)) {
@@ -548,7 +549,8 @@ struct CurlRequest {
 
 class CommandReader {
 public:
-    CommandReader(const ShellCommand& command, std::vector<std::string>& leftOut) : m_command(command), m_leftOut(leftOut)
+    CommandReader(const ShellCommand& command, std::vector<std::string>& leftOut)
+        : m_command(command), m_leftOut(leftOut)
     {
         m_request.line = command.line;
     }
@@ -620,7 +622,10 @@ public:
     }
 
 private:
-    void note(std::string text) { m_leftOut.push_back(format("line %ld: %@", static_cast<long>(m_request.line), text)); }
+    void note(std::string text)
+    {
+        m_leftOut.push_back(format("line %ld: %@", static_cast<long>(m_request.line), text));
+    }
 
     void apply(const OptionSpec& spec, const std::string& shown, const std::string& value)
     {
@@ -771,8 +776,8 @@ private:
                                                 ";type=" + std::string(guessContentType(fileName))})
                 if (const std::size_t at = attributes.find(expected); at != std::string::npos)
                     attributes.erase(at, expected.size());
-        } else if (const std::size_t semi = part.value.find(';'); semi != std::string::npos &&
-                                                                  part.value.find("type=", semi) != std::string::npos) {
+        } else if (const std::size_t semi = part.value.find(';');
+                   semi != std::string::npos && part.value.find("type=", semi) != std::string::npos) {
             attributes = part.value.substr(semi);
             part.value.resize(semi);
         }
@@ -937,10 +942,10 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
                 group.assignValue("bodyKind", "none");
             } else {
                 group.assignValue("bodyKind", "raw");
-                group.assignValue("bodyContentType",
-                                  contentType ? *contentType
-                                              : std::string(parsesAsJson ? kJsonContentType
-                                                                         : "application/x-www-form-urlencoded"));
+                group.assignValue(
+                    "bodyContentType",
+                    contentType ? *contentType
+                                : std::string(parsesAsJson ? kJsonContentType : "application/x-www-form-urlencoded"));
                 group.setBodyText(SharedText(joined));
                 automaticPosts = true;
             }
@@ -972,8 +977,8 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
         api->assignValue("authUser", r.user->substr(0, colon));
         if (colon == std::string::npos) {
             note("The command asks for the password: it is the variable PASSWORD.");
-            api->assignValue("authPassword", variables.secret("${" + std::string(kPasswordVariable) + "}",
-                                                             kPasswordVariable));
+            api->assignValue("authPassword",
+                             variables.secret("${" + std::string(kPasswordVariable) + "}", kPasswordVariable));
         } else {
             api->assignValue("authPassword", variables.secret(r.user->substr(colon + 1), kPasswordVariable));
         }

@@ -197,12 +197,13 @@ private:
                 }
                 if (sameHeaderName(name, "Authorization") && startsWithNoCase(value, "Basic ") &&
                     api.auth().kind() == AuthKind::Inherit) {
-                    if (auto decoded = base64Decode(value.substr(6)); decoded && decoded->find(':') != std::string::npos) {
+                    if (auto decoded = base64Decode(value.substr(6));
+                        decoded && decoded->find(':') != std::string::npos) {
                         const std::size_t colon = decoded->find(':');
                         api.assignValue("authType", "basic");
                         api.assignValue("authUser", decoded->substr(0, colon));
-                        api.assignValue("authPassword", site.variables.secret(decoded->substr(colon + 1),
-                                                                              kPasswordVariable));
+                        api.assignValue("authPassword",
+                                        site.variables.secret(decoded->substr(colon + 1), kPasswordVariable));
                         continue;
                     }
                 }
@@ -323,9 +324,9 @@ ImportResult importHar(std::string_view text, const ImportOptions& options)
     const std::optional<JsonValue> json = parseJson(text, &error);
     if (!json) {
         if (const auto where = checkJsonText(text))
-            return ImportResult::refused(format("The HAR file is not JSON: column %ld: %@",
-                                                static_cast<long>(where->column), where->message),
-                                         where->line);
+            return ImportResult::refused(
+                format("The HAR file is not JSON: column %ld: %@", static_cast<long>(where->column), where->message),
+                where->line);
         return ImportResult::refused("The HAR file could not be read: " + error);
     }
     const JsonValue* log = json->isObject() ? json->find("log") : nullptr;

@@ -4,6 +4,7 @@
 
 #include "import/ImportSmart.h"
 #include "json/JsonReader.h"
+#include "json/JsonTextCheck.h"
 #include "util/Format.h"
 
 namespace vantor {
@@ -50,7 +51,8 @@ bool isYamlApiDescription(std::string_view text)
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
-        const std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        const std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         if (line.starts_with("openapi:") || line.starts_with("swagger:") || line.starts_with("\"openapi\":") ||
             line.starts_with("\"swagger\":"))
             return true;
@@ -111,13 +113,20 @@ std::string ImportError::describe(std::string_view sourceName) const
 
 ImportResult importText(std::string_view text, std::optional<ImportFormat> given, const ImportOptions& options)
 {
-    const std::optional<ImportFormat> format = given ? given : detectImportFormat(text);
-    if (!format)
+    const std::optional<ImportFormat> chosen = given ? given : detectImportFormat(text);
+    if (!chosen && (skipBlanks(text).starts_with("{") || skipBlanks(text).starts_with("["))) {
+        // Meant as JSON: where it goes wrong says more than that it is no known format.
+        if (const auto error = checkJsonText(text))
+            return ImportResult::refused(
+                format("The text is not JSON: column %ld: %@", static_cast<long>(error->column), error->message),
+                error->line);
+    }
+    if (!chosen)
         return ImportResult::refused(
             "The text is none of the formats that can be imported: a curl command, a HAR file, a collection "
             "(v2.0 or v2.1) or an API description (OpenAPI 3 or Swagger 2, JSON or YAML).");
     ImportResult result;
-    switch (*format) {
+    switch (*chosen) {
         case ImportFormat::Curl:
             result = importCurl(text, options);
             break;

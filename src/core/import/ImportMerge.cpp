@@ -72,7 +72,8 @@ void mergeInto(QEProject& target, QEProject& source)
 
 }  // namespace
 
-ImportMerge mergeImportedProjects(WorkspaceProjectList& list, const ProjectList& imported, const std::string& targetName)
+ImportMerge mergeImportedProjects(WorkspaceProjectList& list, const ProjectList& imported,
+                                  const std::string& targetName)
 {
     ImportMerge merge;
     if (targetName.empty()) {

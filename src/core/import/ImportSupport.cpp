@@ -52,7 +52,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> formPairs(std::s
     std::size_t at = 0;
     for (;;) {
         const std::size_t end = text.find('&', at);
-        const std::string_view piece = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        const std::string_view piece =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         const std::size_t eq = piece.find('=');
         if (eq == std::string_view::npos || eq == 0)
             return std::nullopt;
@@ -74,7 +75,10 @@ SplitAddress splitAddress(std::string_view address)
     std::string_view scheme;
     if (const std::size_t colon = rest.find("://"); colon != std::string_view::npos) {
         scheme = rest.substr(0, colon);
-        const bool plain = !scheme.empty() && scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == std::string_view::npos;
+        const bool plain =
+            !scheme.empty() &&
+            scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
+                std::string_view::npos;
         if (!plain) {
             out.whole = std::string(address);
             return out;
@@ -119,9 +123,9 @@ SplitAddress splitAddress(std::string_view address)
             const std::string_view piece = query.substr(0, amp);
             if (!piece.empty()) {
                 const std::size_t eq = piece.find('=');
-                out.query.emplace_back(percentDecode(piece.substr(0, eq), true),
-                                       eq == std::string_view::npos ? std::string()
-                                                                    : percentDecode(piece.substr(eq + 1), true));
+                out.query.emplace_back(
+                    percentDecode(piece.substr(0, eq), true),
+                    eq == std::string_view::npos ? std::string() : percentDecode(piece.substr(eq + 1), true));
             }
             if (amp == std::string_view::npos)
                 break;
@@ -187,8 +191,7 @@ std::shared_ptr<QEApi> ProjectBuilder::addApi(const std::string& name, const Spl
     return api;
 }
 
-void addParam(QEParamGroup& group, const std::string& key, const std::string& value, bool isPost,
-              UniqueNames& names)
+void addParam(QEParamGroup& group, const std::string& key, const std::string& value, bool isPost, UniqueNames& names)
 {
     auto param = QEParam::makeUnnamed(isPost);
     param->setName(names.claim(key.empty() ? std::string("Param") : key));
@@ -209,50 +212,51 @@ void addHeader(QEApi& api, std::string name, std::string value)
 }
 
 std::string ImportedVariables::secret(const std::string& text, std::string_view defaultName)
-    {
-        std::string name;
-        if (isVariableReference(text, &name)) {
-            m_secrets.insert(name);
-            return text;
-        }
-        if (auto known = m_literalNames.find(text); known != m_literalNames.end())
-            return "${" + known->second + "}";
-        name = std::string(defaultName);
-        for (int n = 1; m_values.count(name) || m_announced.count(name); ++n)
-            name = format("%@_%d", defaultName, n);
-        m_values[name] = text;
-        m_literalNames[text] = name;
+{
+    std::string name;
+    if (isVariableReference(text, &name)) {
         m_secrets.insert(name);
-        return "${" + name + "}";
+        return text;
     }
+    if (auto known = m_literalNames.find(text); known != m_literalNames.end())
+        return "${" + known->second + "}";
+    name = std::string(defaultName);
+    for (int n = 1; m_values.count(name) || m_announced.count(name); ++n)
+        name = format("%@_%d", defaultName, n);
+    m_values[name] = text;
+    m_literalNames[text] = name;
+    m_secrets.insert(name);
+    return "${" + name + "}";
+}
 
 std::shared_ptr<QEEnvironment> ImportedVariables::environment(std::vector<std::string>& leftOut) const
 {
-        std::set<std::string> names = m_used;
-        names.insert(m_secrets.begin(), m_secrets.end());
-        for (const auto& [name, value] : m_values)
-            names.insert(name);
-        if (names.empty())
-            return nullptr;
-        auto environment = std::make_shared<QEEnvironment>();
-        environment->setName("Imported");
-        std::vector<std::string> unset;
-        for (const auto& name : names) {
-            const bool secret = m_secrets.count(name) || m_announced.count(name);
-            auto value = m_values.find(name);
-            environment->appendVariable(
-                QEVariable::make(name, value == m_values.end() ? std::string() : value->second, secret));
-            if (value == m_values.end())
-                unset.push_back(name);
-        }
-        if (!unset.empty()) {
-            std::string list;
-            for (const auto& name : unset)
-                list += (list.empty() ? "" : ", ") + name;
-            leftOut.push_back(
-                format(unset.size() == 1 ? "%@ has no value yet: set it in the environment Imported." : "%@ have no value yet: set them in the environment Imported.", list));
-        }
-        return environment;
+    std::set<std::string> names = m_used;
+    names.insert(m_secrets.begin(), m_secrets.end());
+    for (const auto& [name, value] : m_values)
+        names.insert(name);
+    if (names.empty())
+        return nullptr;
+    auto environment = std::make_shared<QEEnvironment>();
+    environment->setName("Imported");
+    std::vector<std::string> unset;
+    for (const auto& name : names) {
+        const bool secret = m_secrets.count(name) || m_announced.count(name);
+        auto value = m_values.find(name);
+        environment->appendVariable(
+            QEVariable::make(name, value == m_values.end() ? std::string() : value->second, secret));
+        if (value == m_values.end())
+            unset.push_back(name);
+    }
+    if (!unset.empty()) {
+        std::string list;
+        for (const auto& name : unset)
+            list += (list.empty() ? "" : ", ") + name;
+        leftOut.push_back(format(unset.size() == 1 ? "%@ has no value yet: set it in the environment Imported."
+                                                   : "%@ have no value yet: set them in the environment Imported.",
+                                 list));
+    }
+    return environment;
 }
 
 }  // namespace vantor::importsupport

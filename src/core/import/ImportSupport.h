@@ -61,8 +61,7 @@ private:
 };
 
 // Adds the parameter to the group's GET (or POST) list, named by its key made unique.
-void addParam(QEParamGroup& group, const std::string& key, const std::string& value, bool isPost,
-              UniqueNames& names);
+void addParam(QEParamGroup& group, const std::string& key, const std::string& value, bool isPost, UniqueNames& names);
 
 // Appends a header to the Api.
 void addHeader(QEApi& api, std::string name, std::string value);
@@ -86,7 +85,7 @@ public:
     std::shared_ptr<QEEnvironment> environment(std::vector<std::string>& leftOut) const;
 
 private:
-        std::set<std::string> m_announced;
+    std::set<std::string> m_announced;
     std::set<std::string> m_used;
     std::set<std::string> m_secrets;
     std::map<std::string, std::string> m_values;

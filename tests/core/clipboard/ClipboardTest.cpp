@@ -91,8 +91,8 @@ TEST(Clipboard, ClassifiesTextFromThisSystemAndElsewhere)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(kindText(c.text), c.kind);
     }
-    for (ClipboardKind k : {ClipboardKind::ProjectArray, ClipboardKind::NewParam, ClipboardKind::ParamGroup,
-                            ClipboardKind::CurlCommand})
+    for (ClipboardKind k :
+         {ClipboardKind::ProjectArray, ClipboardKind::NewParam, ClipboardKind::ParamGroup, ClipboardKind::CurlCommand})
         EXPECT_EQ(clipboardKindFromName(clipboardKindName(k)), k);
     EXPECT_EQ(clipboardKindFromName("Folder"), std::nullopt);
 }

@@ -65,8 +65,8 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         const char* leftOut;  // a part of the notes; "" for none at all
     } cases[] = {
         // The address: base URL, path, decoded query; no scheme is http as for curl.
-        {"curl 'https://h.org/a/b?x=1&y=two%20words+too'", "method= url=${PROJECT_BASEURL}/a/b get:x=1 get:y=two words too",
-         ""},
+        {"curl 'https://h.org/a/b?x=1&y=two%20words+too'",
+         "method= url=${PROJECT_BASEURL}/a/b get:x=1 get:y=two words too", ""},
         {"curl h.org:8080/items", "method= url=${PROJECT_BASEURL}/items", ""},
         // Data: a form of pairs, JSON by its text or its type, other text raw with curl's type.
         {"curl -d a=1 -d 'b=x%20y' https://h.org/f", "method= url=${PROJECT_BASEURL}/f post:a=1 post:b=x y", ""},
@@ -91,8 +91,8 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         // Multipart: values and files by their path, never read.
         {"curl -F name=Ann -F 'pic=@/tmp/p.png' --form-string 'note=@not a file' https://h.org/up",
          "method= url=${PROJECT_BASEURL}/up post:name=Ann post:pic=@/tmp/p.png post:note=@not a file", ""},
-        {"curl -F 'doc=@a.txt;type=text/x-special' https://h.org/up", "method= url=${PROJECT_BASEURL}/up post:doc=@a.txt",
-         ";type=text/x-special"},
+        {"curl -F 'doc=@a.txt;type=text/x-special' https://h.org/up",
+         "method= url=${PROJECT_BASEURL}/up post:doc=@a.txt", ";type=text/x-special"},
         {"curl -F a=1 https://h.org/up", "method= url=${PROJECT_BASEURL}/up post:a=1", "URL-encoded"},
         {"curl -F 'a=<notes.txt' https://h.org/up", "method=POST url=${PROJECT_BASEURL}/up", "reads a file"},
         // Headers of their own options; what a run sends anyway is not repeated.
@@ -116,8 +116,8 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         // The shell's quoting.
         {"curl $'https://h.org/a\\x41\\'' -H $'X-A: 1\\t2'", "method= url=${PROJECT_BASEURL}/aA' [X-A: 1\t2]", ""},
         {"curl \\\n  --request DELETE \\\n  \"https://h.org/x/\\$y\"", "method=DELETE url=${PROJECT_BASEURL}/x/$y", ""},
-        {"curl -H \"X-Q: say \\\"hi\\\" \\\\ 'o'\" https://h.org/", "method= url=${PROJECT_BASEURL}/ [X-Q: say \"hi\" \\ 'o']",
-         ""},
+        {"curl -H \"X-Q: say \\\"hi\\\" \\\\ 'o'\" https://h.org/",
+         "method= url=${PROJECT_BASEURL}/ [X-Q: say \"hi\" \\ 'o']", ""},
         {"curl https://h.org/a\\ b", "method= url=${PROJECT_BASEURL}/a b", ""},
         // Unknown options are noted; the address is the word that is one.
         {"curl --frobnicate 3 https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "--frobnicate"},

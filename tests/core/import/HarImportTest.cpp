@@ -150,13 +150,19 @@ TEST(HarImport, RefusesWhatIsNoHarAndLeavesOutWhatItCannotKeep)
          std::nullopt,
          "",
          {"item", "item_1", "item_2", "h.org", "h.org_1"}},
-        {har({entry("GET", "https://h.org/x"), R"({"request":{"method":"GET"}})"}), std::nullopt,
-         "Entry 2 has no request with an address", {"x"}},
+        {har({entry("GET", "https://h.org/x"), R"({"request":{"method":"GET"}})"}),
+         std::nullopt,
+         "Entry 2 has no request with an address",
+         {"x"}},
         {har({entry("GET", "https://h.org/big",
                     R"({"status":200,"content":{"encoding":"base64","text":")" + big + R"("}})")}),
-         std::nullopt, "over the limit of 1024", {"big"}},
+         std::nullopt,
+         "over the limit of 1024",
+         {"big"}},
         {har({entry("GET", "https://h.org/bad", R"({"status":200,"content":{"encoding":"base64","text":"@@@"}})")}),
-         std::nullopt, "not base64", {"bad"}},
+         std::nullopt,
+         "not base64",
+         {"bad"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));

@@ -154,10 +154,8 @@ TEST(ImportMerge, AddsProjectsOrFillsOneProjectWithUniqueNames)
     ImportOptions options;
     options.smart = true;
     ctx.undoManager().endEventGroup();
-    ImportResult second = importText(
-        "curl -H 'Authorization: Bearer t' https://h.org/users\n", std::nullopt, options);
-    ImportResult mapped =
-        importText(harWith("https://h.org/users", R"({"user":{"id":1}})"), std::nullopt, options);
+    ImportResult second = importText("curl -H 'Authorization: Bearer t' https://h.org/users\n", std::nullopt, options);
+    ImportResult mapped = importText(harWith("https://h.org/users", R"({"user":{"id":1}})"), std::nullopt, options);
     ASSERT_TRUE(second.ok() && mapped.ok());
     ProjectList both = second.outcome->projects;
     both.insert(both.end(), mapped.outcome->projects.begin(), mapped.outcome->projects.end());
