@@ -101,8 +101,7 @@ TEST(CliImport, ARunOfTheImportedCommandSendsWhatCurlSends)
         std::filesystem::remove(workspace);
         const auto imported = runCli({"import", script, "--into", workspace});
         ASSERT_EQ(imported.status, 0) << imported.err;
-        const auto run =
-            runCli({"run", workspace, "--api", "echo", "--var", "TOKEN=tok-123", "--var", "PASSWORD=pw"});
+        const auto run = runCli({"run", workspace, "--api", "echo", "--var", "TOKEN=tok-123", "--var", "PASSWORD=pw"});
         ASSERT_EQ(run.status, 0) << run.err << run.out;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -180,7 +179,10 @@ TEST(CliImport, ARefusedSourceChangesNothing)
         std::string message;
     } cases[] = {
         {"broken.har", "{\n \"log\": {\n  \"entries\": [}\n}", {}, "broken.har:3: The text is not JSON"},
-        {"broken.har", "{\n \"log\": {\n  \"entries\": [}\n}", {"--format", "har"}, "broken.har:3: The HAR file is not JSON"},
+        {"broken.har",
+         "{\n \"log\": {\n  \"entries\": [}\n}",
+         {"--format", "har"},
+         "broken.har:3: The HAR file is not JSON"},
         {"other.json", R"({"users":[]})", {}, "other.json: The text is none of the formats"},
         {"other.json", R"({"users":[]})", {"--format", "har"}, "other.json: The text is no HAR file"},
         {"open.sh", "curl \\\n  -H 'X: 1\n", {}, "open.sh:2: The command has a single quote that is never closed."},
@@ -214,15 +216,16 @@ TEST(CliImport, IntoOneProjectMappedAndExported)
     TempDir dir;
     const std::string workspace = dir.file("w.vantor");
     const std::string out = dir.file("src");
-    const auto imported = runCli({"import", kFixtures + "shop.har", "--into", workspace, "--project", "Shop",
-                                  "--smart", "--export", "java", "--out", out});
+    const auto imported = runCli({"import", kFixtures + "shop.har", "--into", workspace, "--project", "Shop", "--smart",
+                                  "--export", "java", "--out", out});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find("Project Shop: 3 Apis, 4 results, 1 environment, 2 Beans\n"), std::string::npos)
         << imported.out;
     EXPECT_NE(imported.out.find("Project Shop: 1 Api, 1 result, 0 environments, 0 Beans\n"), std::string::npos)
         << imported.out;
     // One export of the project: its Api sources list every imported Api, written once.
-    for (const auto& file : {"/Shop/JAVA/com/vantor/beans/users.java\n", "/Shop/JAVA/com/vantor/api/VantorCaller.java\n"}) {
+    for (const auto& file :
+         {"/Shop/JAVA/com/vantor/beans/users.java\n", "/Shop/JAVA/com/vantor/api/VantorCaller.java\n"}) {
         const std::size_t at = imported.out.find(file);
         EXPECT_NE(at, std::string::npos) << imported.out;
         EXPECT_EQ(imported.out.find(file, at + 1), std::string::npos) << imported.out;
