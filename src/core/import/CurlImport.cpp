@@ -540,8 +540,9 @@ struct CurlRequest {
     std::vector<std::string> data;
     bool json = false;
     std::vector<FormPart> form;
-    // A form was asked for, though its parts may all be left out: curl posts it all the same.
-    bool formGiven = false;
+    // A body was asked for (data or a form), though all of it may be left out: curl posts it all
+    // the same.
+    bool bodyGiven = false;
     std::optional<std::string> user;
     std::optional<std::string> bearer;
     std::vector<std::string> leftOut;
@@ -647,6 +648,7 @@ private:
             }
             case Opt::Data:
             case Opt::DataBinary:
+                r.bodyGiven = true;
                 if (value.starts_with("@")) {
                     note(format("%@ %@ reads a file: the data are left out.", shown, value));
                     break;
@@ -654,15 +656,18 @@ private:
                 r.data.push_back(value);
                 break;
             case Opt::DataRaw:
+                r.bodyGiven = true;
                 r.data.push_back(value);
                 break;
             case Opt::DataUrlencode:
+                r.bodyGiven = true;
                 if (auto encoded = urlencodedData(value))
                     r.data.push_back(*encoded);
                 else
                     note(format("%@ %@ reads a file: the data are left out.", shown, value));
                 break;
             case Opt::Json:
+                r.bodyGiven = true;
                 r.json = true;
                 if (value.starts_with("@")) {
                     note(format("%@ %@ reads a file: the data are left out.", shown, value));
@@ -675,7 +680,7 @@ private:
                 break;
             case Opt::Form:
             case Opt::FormString:
-                r.formGiven = true;
+                r.bodyGiven = true;
                 formPart(spec.opt == Opt::FormString, shown, value);
                 break;
             case Opt::User:
@@ -960,7 +965,7 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
         method = upperMethod(*r.method);
     else if (r.head)
         method = "HEAD";
-    else if ((hasBody && !automaticPosts) || (r.formGiven && r.form.empty() && !r.get))
+    else if ((hasBody && !automaticPosts) || (r.bodyGiven && !hasBody && !r.get))
         method = "POST";
     if (r.method && requestMethodFromText(method) == RequestMethod::Unknown)
         note(format("The method %@ is kept, but a run refuses it.", method));
@@ -1014,7 +1019,9 @@ ImportResult importCurl(std::string_view text, const ImportOptions& options)
             continue;
         }
         requests.push_back(CommandReader(command, outcome.leftOut).read());
-        if (requests.back().addresses.empty())
+        const auto& addresses = requests.back().addresses;
+        if (addresses.empty() ||
+            std::all_of(addresses.begin(), addresses.end(), [](const auto& a) { return a.empty(); }))
             return ImportResult::refused("The curl command has no address.", command.line);
     }
     if (requests.empty())
