@@ -207,6 +207,11 @@ private:
                         continue;
                     }
                 }
+                if (sameHeaderName(name, "Authorization")) {
+                    // A credential of another kind would stand in the file in the clear.
+                    note(number, "has an authorization the Api cannot keep as a secret: it is left out.");
+                    continue;
+                }
                 addHeader(api, name, value);
             }
         }
