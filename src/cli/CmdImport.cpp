@@ -11,6 +11,7 @@
 #include "import/ImportMerge.h"
 #include "model/QEApi.h"
 #include "model/QEBean.h"
+#include "model/QEVariable.h"
 #include "util/Format.h"
 #include "workspace/WorkspaceDocument.h"
 
@@ -135,6 +136,15 @@ public:
                 m.results += api->results().size();
             made.push_back(std::move(m));
         }
+        // The command line has no secret store: a secret the source held in the clear is not
+        // kept, never written into the file.
+        for (const auto& project : outcome.projects)
+            for (const auto& environment : project->environments())
+                for (const auto& variable : environment->variables())
+                    if (variable->isSecret() && !variable->value().empty())
+                        outcome.leftOut.push_back(
+                            format("The value of the secret variable %@ is not saved: give it to run with --var %@=...",
+                                   variable->name(), variable->name()));
         const ImportMerge merge = mergeImportedProjects(document.projects(), outcome.projects, m_project);
 
         std::string error;

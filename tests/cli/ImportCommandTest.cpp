@@ -143,7 +143,9 @@ TEST(CliImport, ARecordedSessionBecomesTheGoldenWorkspace)
     EXPECT_EQ(imported.out,
               "Project api.shop.example: 3 Apis, 4 results, 1 environment, 0 Beans\n"
               "Project auth.example: 1 Api, 1 result, 0 environments, 0 Beans\n");
-    EXPECT_EQ(imported.err, "Left out: 1 requests carried cookies of the recorded session: they are left out.\n");
+    EXPECT_EQ(imported.err,
+              "Left out: 1 requests carried cookies of the recorded session: they are left out.\n"
+              "Left out: The value of the secret variable TOKEN is not saved: give it to run with --var TOKEN=...\n");
     std::string text = workspaceJson(workspace);
     // Not the version that wrote it.
     const std::size_t version = text.find("\n  \"version\": \"");
