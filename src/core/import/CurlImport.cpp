@@ -91,6 +91,8 @@ public:
                 if (c == '\n')
                     ++m_line;
                 ++m_at;
+            } else if (c == '>' || c == '<') {
+                redirection();
             } else if (c == '#' && !m_inWord) {
                 comment();
             } else {
@@ -125,6 +127,13 @@ private:
     {
         if (!m_inWord)
             return;
+        if (m_dropWord) {
+            // The file of a redirection: the shell's business, not curl's.
+            m_dropWord = false;
+            m_word.clear();
+            m_inWord = false;
+            return;
+        }
         if (m_command.words.empty())
             m_command.line = m_wordLine;
         m_command.words.push_back({std::move(m_word), m_wordLine});
@@ -138,6 +147,21 @@ private:
         if (!m_command.words.empty())
             m_tokens.commands.push_back(std::move(m_command));
         m_command = {};
+        m_dropWord = false;
+    }
+
+    // "> file", "2>&1", "< file": the operator and its target are no words of the command.
+    void redirection()
+    {
+        if (m_inWord && !m_word.empty() && m_word.find_first_not_of("0123456789") == std::string::npos) {
+            m_word.clear();  // the descriptor of "2>"
+            m_inWord = false;
+        }
+        endWord();
+        ++m_at;
+        while (peek(0) == '>' || peek(0) == '&' || peek(0) == '|')
+            ++m_at;
+        m_dropWord = true;
     }
 
     void refuse(std::string message, std::size_t line)
@@ -356,6 +380,7 @@ private:
     std::size_t m_wordLine = 1;
     std::string m_word;
     bool m_inWord = false;
+    bool m_dropWord = false;
     ShellCommand m_command;
     Tokens m_tokens;
 };

@@ -120,6 +120,7 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         {"curl -H \"X-Q: say \\\"hi\\\" \\\\ 'o'\" https://h.org/",
          "method= url=${PROJECT_BASEURL}/ [X-Q: say \"hi\" \\ 'o']", ""},
         {"curl https://h.org/a\\ b", "method= url=${PROJECT_BASEURL}/a b", ""},
+        {"curl https://h.org/r > out.json 2>&1 </dev/null", "method= url=${PROJECT_BASEURL}/r", ""},
         // Unknown options are noted; the address is the word that is one.
         {"curl --frobnicate 3 https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "--frobnicate"},
         {"curl -Z https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "-Z"},
