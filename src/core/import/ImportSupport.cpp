@@ -80,12 +80,12 @@ SplitAddress splitAddress(std::string_view address)
             scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
                 std::string_view::npos;
         if (!plain) {
-            out.whole = std::string(address);
+            out.whole = percentDecode(address, false);
             return out;
         }
         rest.remove_prefix(colon + 3);
     } else if (rest.find("${") != std::string_view::npos || rest.empty()) {
-        out.whole = std::string(address);
+        out.whole = percentDecode(address, false);
         return out;
     } else {
         scheme = "http";  // what curl assumes of an address without one
@@ -98,21 +98,22 @@ SplitAddress splitAddress(std::string_view address)
         authority.remove_prefix(at + 1);
     }
     if (authority.empty()) {
-        out.whole = std::string(address);
+        out.whole = percentDecode(address, false);
         return out;
     }
     std::string lowerScheme(scheme);
     for (char& c : lowerScheme)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    out.origin = lowerScheme + "://" + std::string(authority);
+    // Decoded as the path is: the whole address is escaped when it is sent.
+    out.origin = lowerScheme + "://" + percentDecode(authority, false);
     std::string_view host = authority;
     if (host.starts_with("[")) {
         host = host.substr(0, host.find(']') + 1);
     } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
         host = host.substr(0, colon);
     }
-    out.host = std::string(host);
+    out.host = percentDecode(host, false);
     const std::size_t question = rest.find('?');
     // The address is escaped again when it is sent: the path is kept unescaped.
     out.path = percentDecode(rest.substr(0, question), false);
@@ -235,28 +236,31 @@ std::shared_ptr<QEEnvironment> ImportedVariables::environment(std::vector<std::s
     names.insert(m_secrets.begin(), m_secrets.end());
     for (const auto& [name, value] : m_values)
         names.insert(name);
-    if (names.empty())
-        return nullptr;
+    // A secret without a value is defined, to be set where the run takes it from; another
+    // variable without one is not: a run refuses its use rather than send it empty.
     auto environment = std::make_shared<QEEnvironment>();
     environment->setName("Imported");
     std::vector<std::string> unset;
     for (const auto& name : names) {
         const bool secret = m_secrets.count(name) || m_announced.count(name);
         auto value = m_values.find(name);
-        environment->appendVariable(
-            QEVariable::make(name, value == m_values.end() ? std::string() : value->second, secret));
         if (value == m_values.end())
             unset.push_back(name);
+        if (secret || value != m_values.end())
+            environment->appendVariable(
+                QEVariable::make(name, value == m_values.end() ? std::string() : value->second, secret));
     }
     if (!unset.empty()) {
         std::string list;
         for (const auto& name : unset)
             list += (list.empty() ? "" : ", ") + name;
-        leftOut.push_back(format(unset.size() == 1 ? "%@ has no value yet: set it in the environment Imported."
-                                                   : "%@ have no value yet: set them in the environment Imported.",
+        leftOut.push_back(format(unset.size() == 1 ? "%@ has no value yet: give it to the run or define it in an "
+                                                     "environment."
+                                                   : "%@ have no value yet: give them to the run or define them in "
+                                                     "an environment.",
                                  list));
     }
-    return environment;
+    return environment->variables().empty() ? nullptr : environment;
 }
 
 }  // namespace vantor::importsupport

@@ -19,7 +19,7 @@ namespace vantor::importsupport {
 // An address taken apart as an Api keeps it: the origin ("https://host:8443") that becomes the
 // project's base URL, the path, and the query's pairs, decoded. `whole` is set instead when the
 // address does not start with a scheme and host (a "${BASE}/users" reference): then it is kept as
-// the Api's url as it stands.
+// the Api's url, only decoded (an address is escaped again when it is sent).
 struct SplitAddress {
     std::string origin;
     std::string host;  // without the port, for names
