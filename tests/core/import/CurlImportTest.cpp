@@ -166,8 +166,9 @@ TEST(CurlImport, ProjectsAndVariablesComeFromTheCommands)
               "method= url=https://other.example/v1/users basic:bob:${PASSWORD} [X-Tenant: ${TENANT}]");
     EXPECT_EQ(summary(*apis[2]), "method= url=${PROJECT_BASEURL}/v1/orders bearer:${TOKEN_1} [X-Again: Bearer lit]");
     // Secrets given in the clear are secret variables (never written into the file); those the
-    // commands take from their shell have no value yet.
-    EXPECT_EQ(variables(project), "PASSWORD(secret)=s3cret TENANT= TOKEN(secret)= TOKEN_1(secret)=lit");
+    // commands take from their shell have no value yet, and other variables without one are not
+    // defined, so that a run refuses to send them empty.
+    EXPECT_EQ(variables(project), "PASSWORD(secret)=s3cret TOKEN(secret)= TOKEN_1(secret)=lit");
     ASSERT_TRUE(project.selectedEnvironment());
     EXPECT_EQ(project.selectedEnvironment()->name(), "Imported");
     const std::string notes = joined(result.outcome->leftOut);
@@ -288,4 +289,21 @@ TEST(CurlImport, TheSystemsOwnCommandsComeBackAsTheSameRequest)
         ASSERT_TRUE(back.command) << back.error;
         EXPECT_EQ(*back.command, *original.command);
     }
+}
+
+// What the reference markers of a secret stand for never comes from a value: a command that
+// brings them in gets them back quoted, so no shell reads an expansion (and runs what it holds).
+TEST(CurlImport, MarkersInAValueStayQuotedInTheCommand)
+{
+    AppContext ctx;
+    const ImportResult imported =
+        importCurl("curl -H $'X-Trap: \\x01x:-$(touch PWNED)\\x02' -u $'\\x01u-`id`\\x02:pw' https://h.org/", {});
+    ASSERT_TRUE(imported.ok());
+    const CurlCommandResult printed =
+        curlCommandFor(*imported.outcome->projects.front()->apis()->allChildren().front());
+    ASSERT_TRUE(printed.command) << printed.error;
+    EXPECT_NE(printed.command->find("--header 'X-Trap: \x01x:-$(touch PWNED)\x02'"), std::string::npos)
+        << *printed.command;
+    EXPECT_EQ(printed.command->find("${x:-"), std::string::npos) << *printed.command;
+    EXPECT_EQ(printed.command->find("${u-"), std::string::npos) << *printed.command;
 }
