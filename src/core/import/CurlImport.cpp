@@ -524,6 +524,13 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && sameHeaderName(text.substr(0, prefix.size()), prefix);
 }
 
+std::string_view leadingBlanksOff(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    return text;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -667,8 +674,9 @@ private:
                     note(format("The header %@ is left out: an Api's header has a value.", value));
                     break;
                 }
+                // curl sends the value from its first non-blank on, trailing blanks and all.
                 r.headers.emplace_back(std::string(trimmed(std::string_view(value).substr(0, colon))),
-                                       std::string(trimmed(std::string_view(value).substr(colon + 1))));
+                                       std::string(leadingBlanksOff(std::string_view(value).substr(colon + 1))));
                 break;
             }
             case Opt::Data:
@@ -712,7 +720,7 @@ private:
                 r.user = value;
                 break;
             case Opt::UserAgent:
-                r.headers.emplace_back("User-Agent", value);
+                r.headers.emplace_back("User-Agent", std::string(leadingBlanksOff(value)));
                 break;
             case Opt::Cookie:
                 if (value.find('=') == std::string::npos) {
@@ -723,7 +731,7 @@ private:
                 break;
             case Opt::Referer:
                 // ";auto" asks curl to follow with the Referer; the address is what is sent.
-                r.headers.emplace_back("Referer", value.substr(0, value.find(";auto")));
+                r.headers.emplace_back("Referer", std::string(leadingBlanksOff(value.substr(0, value.find(";auto")))));
                 break;
             case Opt::Url:
                 r.addresses.push_back(value);
@@ -981,7 +989,8 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
             }
         }
     }
-    if (contentType && !hasBody && !contentType->empty())
+    // Without a body the type stays a header of the Api; it goes with the body left out.
+    if (contentType && !hasBody && !r.bodyGiven && !contentType->empty())
         headers.emplace_back("Content-Type", *contentType);
 
     // The method: Automatic where it sends the same.

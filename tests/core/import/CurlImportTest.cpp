@@ -101,7 +101,7 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
          "method= url=${PROJECT_BASEURL}/p [User-Agent: agent/1] [Referer: https://ref.org] [Cookie: sid=1; t=2]",
          "a run always checks the server's certificate"},
         {"curl -H 'Accept-Encoding: gzip, deflate' -H 'Expect:' -H 'X-A:  spaced  ' https://h.org/",
-         "method= url=${PROJECT_BASEURL}/ [X-A: spaced]", ""},
+         "method= url=${PROJECT_BASEURL}/ [X-A: spaced  ]", ""},
         {"curl -b cookies.txt https://h.org/", "method= url=${PROJECT_BASEURL}/", "reads cookies from a file"},
         {"curl -H 'X-Only;' https://h.org/", "method= url=${PROJECT_BASEURL}/", "an Api's header has a value"},
         // Authentication: a reference stays one; a secret in the clear goes into a variable.
