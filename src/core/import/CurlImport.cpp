@@ -11,6 +11,7 @@
 #include "network/http/HttpFormEncoding.h"
 #include "util/Base64.h"
 #include "util/Format.h"
+#include "util/Utf8.h"
 #include "util/Variables.h"
 
 namespace vantor {
@@ -1040,9 +1041,18 @@ std::string projectNameFor(const ImportOptions& options, const std::string& host
 
 ImportResult importCurl(std::string_view text, const ImportOptions& options)
 {
+    // A workspace holds UTF-8 only.
+    if (const std::size_t valid = validUtf8Length(text); valid < text.size())
+        return ImportResult::refused("The command is not UTF-8 text.",
+                                     1 + static_cast<std::size_t>(std::count(
+                                             text.begin(), text.begin() + static_cast<std::ptrdiff_t>(valid), '\n')));
     Tokens tokens = Tokenizer(text).run();
     if (tokens.error)
         return ImportResult{std::nullopt, tokens.error};
+    for (const auto& command : tokens.commands)
+        for (const auto& word : command.words)
+            if (!isValidUtf8(word.text))
+                return ImportResult::refused("An escape of the command makes text that is not UTF-8.", word.line);
     ImportOutcome outcome;
     std::vector<CurlRequest> requests;
     for (const auto& command : tokens.commands) {

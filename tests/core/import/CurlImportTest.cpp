@@ -195,6 +195,8 @@ TEST(CurlImport, RefusesWhatIsNoCommandWithTheLine)
         {"curl https://h.org/\ncurl \\\n  $'abc", 3, "$'...' quote that is never closed"},
         {"curl -s", 1, "has no address"},
         {"curl ''", 1, "has no address"},
+        {"curl https://h.org/\ncurl -d \xff https://h.org/", 2, "not UTF-8"},
+        {"curl \\\n -d $'\\xff' https://h.org/", 2, "not UTF-8"},
         {"echo curl https://h.org/", 1, "no curl command"},
         {"", 0, "no curl command"},
         {"# curl https://h.org/", 0, "no curl command"},
