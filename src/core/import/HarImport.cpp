@@ -10,6 +10,7 @@
 #include "json/JsonReader.h"
 #include "json/JsonTextCheck.h"
 #include "model/QEParamGroup.h"
+#include "network/http/HttpTextDecoding.h"
 #include "util/Base64.h"
 #include "util/Format.h"
 
@@ -301,8 +302,10 @@ private:
                 note(number, format("has a response body of %ld bytes, over the limit of %ld: it is left out.",
                                     static_cast<long>(size), static_cast<long>(m_options.maxBodyBytes)));
             } else if (base64) {
+                // Read into UTF-8 by the body's charset, as a run reads what comes back.
                 if (auto decoded = base64Decode(text))
-                    result->setResponseJsonString(std::move(*decoded));
+                    result->setResponseJsonString(
+                        decodeTextToUtf8(std::move(*decoded), bodyCharsetOfContentType(textAt(*content, "mimeType"))));
                 else
                     note(number, "has a response body that is not base64 as it says: it is left out.");
             } else if (!text.empty()) {

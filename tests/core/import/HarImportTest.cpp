@@ -10,6 +10,7 @@
 #include "model/QEVariable.h"
 #include "runtime/AppContext.h"
 #include "util/Base64.h"
+#include "util/Utf8.h"
 
 using namespace vantor;
 
@@ -159,6 +160,11 @@ TEST(HarImport, RefusesWhatIsNoHarAndLeavesOutWhatItCannotKeep)
          std::nullopt,
          "over the limit of 1024",
          {"big"}},
+        {har({entry("GET", "https://h.org/img",
+                    R"({"status":200,"content":{"mimeType":"image/png","encoding":"base64","text":"/9j/AAEC"}})")}),
+         std::nullopt,
+         "",
+         {"img"}},
         {har({entry("GET", "https://h.org/bad", R"({"status":200,"content":{"encoding":"base64","text":"@@@"}})")}),
          std::nullopt,
          "not base64",
@@ -176,6 +182,11 @@ TEST(HarImport, RefusesWhatIsNoHarAndLeavesOutWhatItCannotKeep)
         ASSERT_TRUE(result.ok()) << result.error->message;
         EXPECT_NE(joined(result.outcome->leftOut).find(c.message), std::string::npos)
             << joined(result.outcome->leftOut);
+        // Every body is UTF-8, as a workspace holds only text (binary bodies as a run reads them).
+        for (const auto& project : result.outcome->projects)
+            for (const auto& api : project->apis()->allChildren())
+                for (const auto& r : api->results())
+                    EXPECT_TRUE(isValidUtf8(r->responseJsonString()));
         std::vector<std::string> names;
         if (!result.outcome->projects.empty())
             for (const auto& api : result.outcome->projects.front()->apis()->allChildren())
