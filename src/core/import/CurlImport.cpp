@@ -857,10 +857,11 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
     for (const auto& candidate : r.addresses)
         if (address.empty() && candidate.find("://") != std::string::npos)
             address = candidate;
-    if (address.empty() && !r.addresses.empty())
-        address = r.addresses.front();
+    for (const auto& candidate : r.addresses)
+        if (address.empty())
+            address = candidate;
     for (const auto& other : r.addresses)
-        if (other != address)
+        if (other != address && !other.empty())
             note(format("The command's other address %@ is left out: an Api has one.", other));
     SplitAddress split = splitAddress(address);
     if (!split.userInfo.empty()) {

@@ -123,6 +123,7 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         {"curl https://h.org/r > out.json 2>&1 </dev/null", "method= url=${PROJECT_BASEURL}/r", ""},
         // Unknown options are noted; the address is the word that is one.
         {"curl --frobnicate 3 https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "--frobnicate"},
+        {"curl '' h.org/k", "method= url=${PROJECT_BASEURL}/k", ""},
         {"curl -Z https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "-Z"},
         {"curl --max-time 5 https://h.org/k", "method= url=${PROJECT_BASEURL}/k", "--max-time 5"},
         {"curl \"$BASE/users\"", "method= url=${BASE}/users", "BASE has no value yet"},
