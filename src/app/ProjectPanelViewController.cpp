@@ -6,6 +6,8 @@
 
 #include "LargePaste.h"
 #include "clipboard/QEClipboard.h"
+#include "import/Import.h"
+#include "import/ImportMerge.h"
 #include "json/JsonMerge.h"
 #include "json/JsonReader.h"
 #include "mapping/QEMappingEngine.h"
@@ -1096,6 +1098,14 @@ void ProjectPanelViewController::addObjectsFromJsonString(const std::string& tex
             if (auto project = pasteTargetForApis())
                 if (auto api = apiFromAddress(*project, text))
                     project->insertApis({api});
+            return;
+        case ClipboardKind::CurlCommand:
+            // The commands' Apis join the project, as an import into it makes them.
+            if (auto project = pasteTargetForApis()) {
+                ImportResult imported = importCurl(text, {});
+                if (imported.ok())
+                    mergeImportedProjects(m_allProjects, imported.outcome->projects, std::string(project->name()));
+            }
             return;
         default:
             // Parameters, properties, results and groups belong to the detail views.

@@ -71,6 +71,7 @@ CliApp::CliApp() : m_app("Vantor command-line tool: run, inspect, map and export
     m_commands.push_back(addExportCommand(m_app));
     m_commands.push_back(addGenerateCommand(m_app));
     m_commands.push_back(addCurlCommand(m_app));
+    m_commands.push_back(addImportCommand(m_app));
     m_commands.push_back(addHelpCommand(m_app));
     for (const auto& command : m_commands) {
         command->subcommand().group("Commands");

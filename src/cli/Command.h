@@ -69,6 +69,10 @@ std::unique_ptr<Command> addGenerateCommand(CLI::App& app);
 // `curl FILE [--project P] --api NAME`: prints a shell command that makes curl send the Api's
 // request as `run` sends it.
 std::unique_ptr<Command> addCurlCommand(CLI::App& app);
+// `import FILE|- --into WORKSPACE [--format F] [--project NAME] [--smart] [--export LANG --out DIR]`:
+// adds the requests of a curl command, a HAR file, a collection or an API description to a
+// workspace, and prints what it made and what it left out.
+std::unique_ptr<Command> addImportCommand(CLI::App& app);
 // `help [COMMAND]`: the tool's help, or a command's synopsis, options and examples.
 std::unique_ptr<Command> addHelpCommand(CLI::App& app);
 

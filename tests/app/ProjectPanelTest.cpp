@@ -402,6 +402,19 @@ TEST(ProjectPanel, PasteByClipboardKind)
     n.panel.addObjectsFromJsonString("https://shop.example/v1?x=1");
     EXPECT_EQ(static_cast<QEApi&>(*n.apiOf(1, 2)).url(), "${PROJECT_BASEURL}");
 
+    // A curl command: its Api, on its own address beside the project's other base URL.
+    n.endEvent();
+    n.panel.addObjectsFromJsonString("curl -X PUT -H 'X-A: 1' 'https://shop.example/items?a=1'");
+    n.endEvent();
+    ASSERT_EQ(n.p(1)->apis()->allChildren().size(), 4u);
+    const auto& fromCurl = static_cast<QEApi&>(*n.apiOf(1, 3));
+    EXPECT_EQ(fromCurl.name(), "items");
+    EXPECT_EQ(fromCurl.requestMethodText(), "PUT");
+    EXPECT_EQ(fromCurl.requestUrlString().value_or(""), "https://shop.example/items?a=1");
+    ASSERT_EQ(fromCurl.apiHeaders().size(), 1u);
+    n.ctx.undoManager().undo();  // one paste, one step
+    EXPECT_EQ(n.p(1)->apis()->allChildren().size(), 3u);
+
     // Kinds that are not the navigator's, and JSON of another program with the wrong target.
     const std::size_t apisBefore = n.p(1)->apis()->allChildren().size();
     const std::size_t beansBefore = n.p(1)->beans()->allChildren().size();

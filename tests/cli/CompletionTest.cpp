@@ -73,7 +73,7 @@ TEST(CliCompletion, OffersCommandsOptionsAndNamesFromTheWorkspace)
         std::vector<std::string> words;
         std::string offer;
     } cases[] = {
-        {{"vantor-cli", ""}, "words\nnew\nshow\nmap\nrun\nexport\ngenerate\ncurl\nhelp\n"},
+        {{"vantor-cli", ""}, "words\nnew\nshow\nmap\nrun\nexport\ngenerate\ncurl\nimport\nhelp\n"},
         {{"vantor-cli", "ex"}, "words\nexport\n"},
         {{"vantor-cli", "--verbose", "sh"}, "words\nshow\n"},
         {{"vantor-cli", "help", "cu"}, "words\ncurl\n"},

@@ -20,7 +20,7 @@ struct KindRow {
     std::string_view name;
 };
 
-constexpr std::array<KindRow, 22> kKinds{{
+constexpr std::array<KindRow, 23> kKinds{{
     {ClipboardKind::ProjectArray, "ProjectArray"},
     {ClipboardKind::ApiArray, "ApiArray"},
     {ClipboardKind::BeanArray, "BeanArray"},
@@ -43,6 +43,7 @@ constexpr std::array<KindRow, 22> kKinds{{
     {ClipboardKind::NewBean, "NewBean"},
     {ClipboardKind::NewApi, "NewApi"},
     {ClipboardKind::NewParam, "NewParam"},
+    {ClipboardKind::CurlCommand, "CurlCommand"},
 }};
 
 // The object kinds the system writes to the clipboard, by their kind tag: the single kind and
@@ -146,6 +147,25 @@ void appendBuilt(std::string_view tag, const JsonValue& dict, std::vector<std::s
     }
 }
 
+// The word curl and a blank first, after white space and the comment lines the cURL copy writes
+// before a command that takes secrets from the environment: the light check of a cURL command
+// line (what it asks for is read only when it is imported).
+bool looksLikeCurlCommand(std::string_view text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    for (;;) {
+        std::size_t at = 0;
+        while (at < text.size() && blank(text[at]))
+            ++at;
+        text.remove_prefix(at);
+        if (text.empty() || text[0] != '#')
+            break;
+        const std::size_t end = text.find('\n');
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    }
+    return text.size() > 5 && text.substr(0, 4) == "curl" && (blank(text[4]) || text[4] == '\\');
+}
+
 }  // namespace
 
 std::string_view clipboardKindName(ClipboardKind kind)
@@ -168,6 +188,8 @@ std::optional<ClipboardKind> QEClipboard::objectTypeForJsonString(std::string_vi
 {
     const std::optional<JsonValue> json = parseJson(text);
     if (!json) {
+        if (looksLikeCurlCommand(text))
+            return ClipboardKind::CurlCommand;
         if (VxUtil::isHttpURL(text))
             return ClipboardKind::NewApi;
         if (holdsKeyValuePairs(text))

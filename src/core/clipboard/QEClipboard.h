@@ -37,6 +37,8 @@ enum class ClipboardKind {
     NewBean,
     NewApi,
     NewParam,
+    // A command line for curl ("curl https://..."), as the cURL copy writes one.
+    CurlCommand,
 };
 
 // The kind's text ("ApiArray", "NewBean", ...).

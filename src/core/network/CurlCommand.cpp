@@ -12,6 +12,7 @@
 #include "network/http/HttpClient.h"
 #include "network/http/HttpFormEncoding.h"
 #include "util/Format.h"
+#include "util/Variables.h"
 
 namespace vantor {
 
@@ -93,6 +94,11 @@ std::string shellWord(std::string_view text)
     const std::vector<TextPiece> pieces = parseSecretReferences(text);
     if (pieces.size() <= 1 && (pieces.empty() || !pieces.front().isVariable))
         return shellQuote(text);
+    // Only a variable's name may stand in an expansion: a value that merely holds the reference
+    // markers ("${x:-$(cmd)}" would run cmd) goes out quoted as it is.
+    for (const auto& piece : pieces)
+        if (piece.isVariable && !isVariableName(piece.text))
+            return shellQuote(text);
     std::string word;
     for (const auto& piece : pieces)
         word += piece.isVariable ? "\"${" + piece.text + "}\"" : shellQuote(piece.text);

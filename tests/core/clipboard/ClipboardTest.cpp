@@ -55,6 +55,14 @@ TEST(Clipboard, ClassifiesTextFromThisSystemAndElsewhere)
         {"{\"a\":", "none"},
         {"42", "none"},
         {"\"text\"", "none"},
+        // A command line for curl, also behind white space and the cURL copy's comment lines.
+        {"curl https://example.org/users", "CurlCommand"},
+        {"  \n\tcurl -X POST \\\n  --url https://example.org", "CurlCommand"},
+        {"# Set TOKEN to the bearer token first.\ncurl --url https://example.org", "CurlCommand"},
+        {"curl", "none"},
+        {"curling https://example.org", "none"},
+        {"# curl https://example.org", "none"},
+        {"wget https://example.org", "none"},
         // JSON written by another program.
         {"{\"name\":\"Ann\",\"age\":3}", "NewBean"},
         {"[{\"name\":\"Ann\"}]", "NewBeanArray"},
@@ -83,7 +91,8 @@ TEST(Clipboard, ClassifiesTextFromThisSystemAndElsewhere)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(kindText(c.text), c.kind);
     }
-    for (ClipboardKind k : {ClipboardKind::ProjectArray, ClipboardKind::NewParam, ClipboardKind::ParamGroup})
+    for (ClipboardKind k :
+         {ClipboardKind::ProjectArray, ClipboardKind::NewParam, ClipboardKind::ParamGroup, ClipboardKind::CurlCommand})
         EXPECT_EQ(clipboardKindFromName(clipboardKindName(k)), k);
     EXPECT_EQ(clipboardKindFromName("Folder"), std::nullopt);
 }
