@@ -27,6 +27,7 @@
 #include "BeanDetailViewController.h"
 #include "DataMappingView.h"
 #include "ExportDialog.h"
+#include "ImportDialog.h"
 #include "MainWindow.h"
 #include "ProjectDetailViewController.h"
 #include "ProjectPanelView.h"
@@ -294,6 +295,38 @@ int main(int argc, char** argv)
         controller.setPath("/home/you/Exports");
         dialog.show();
         ok = save(dialog, out.filePath(QStringLiteral("screenshot-export.png"))) && ok;
+    }
+
+    // File > Import... of an OpenAPI description: the dialog's preview, then the imported
+    // project's Api in the mapping view, its example response linked to the Beans made from the
+    // schema.
+    {
+        QtUiHost host(&window);
+        ImportController importer(host, window.controller().projects());
+        importer.openFile(VANTOR_SOURCE_DIR "/tests/core/import/fixtures/petstore31.yaml");
+        {
+            ImportDialog dialog(importer, &window);
+            dialog.show();
+            settle();
+            ok = saveWithDialog(window, dialog, out.filePath(QStringLiteral("screenshot-import.png"))) && ok;
+        }
+        const ProjectList made = importer.importNow();
+        if (!made.empty()) {
+            auto imported = made.front();
+            nav.itemExpansionChanged(imported, true);
+            nav.itemExpansionChanged(imported->apis(), true);
+            nav.itemExpansionChanged(imported->beans(), true);
+            const ApiList importedApis = imported->apis()->allChildren();
+            nav.selectItems({importedApis.size() > 2 ? importedApis[2] : importedApis.front()});
+            settle();
+            DataMappingViewController& mapping = window.controller().dataMappingController();
+            const FieldTreesPtr trees = mapping.trees();
+            if (trees)
+                for (FieldRow top = 0; top < trees->topCount(); ++top)
+                    mapping.rowExpansionChanged(top, true);
+            settle();
+            ok = save(window, out.filePath(QStringLiteral("screenshot-import-mapping.png"))) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

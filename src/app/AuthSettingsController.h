@@ -40,7 +40,10 @@ public:
     std::string text(Field field) const;
     bool isSecretSet(Field field) const;
     void setText(Field field, const std::string& text);
-    static bool isSecret(Field field) { return field == Field::Token || field == Field::Password || field == Field::KeyValue; }
+    static bool isSecret(Field field)
+    {
+        return field == Field::Token || field == Field::Password || field == Field::KeyValue;
+    }
 
 private:
     const RequestAuth* auth() const;

@@ -1100,16 +1100,32 @@ void ProjectPanelViewController::addObjectsFromJsonString(const std::string& tex
                     project->insertApis({api});
             return;
         case ClipboardKind::CurlCommand:
-            // The commands' Apis join the project, as an import into it makes them.
-            if (auto project = pasteTargetForApis()) {
-                ImportResult imported = importCurl(text, {});
-                if (imported.ok())
-                    mergeImportedProjects(m_allProjects, imported.outcome->projects, std::string(project->name()));
-            }
+            pasteCurlCommand(text);
             return;
         default:
             // Parameters, properties, results and groups belong to the detail views.
             return;
+    }
+}
+
+void ProjectPanelViewController::pasteCurlCommand(const std::string& text)
+{
+    ImportOptions options;
+    options.sourceName = "The cURL command";
+    const ImportResult result = importCurl(text, options);
+    if (!result.ok()) {
+        host().runAlert(Alert::notice("The cURL command could not be pasted.", result.error->describe({})));
+        return;
+    }
+    // Into the project in view, else as a project of its own.
+    const auto target = pasteTargetForApis();
+    mergeImportedProjects(m_allProjects, result.outcome->projects,
+                          target ? std::string(target->name()) : std::string());
+    if (!result.outcome->leftOut.empty()) {
+        std::string list;
+        for (const auto& line : result.outcome->leftOut)
+            list += (list.empty() ? "" : "\n") + line;
+        host().runAlert(Alert::notice("Some options of the cURL command were left out.", list));
     }
 }
 

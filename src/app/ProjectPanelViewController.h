@@ -191,6 +191,9 @@ private:
     void pasteApis(QEProject& project, ApiList apis);
     // The new Api of a pasted address, its query as parameters; none when the user declined a
     // paste of that many parameters.
+    // A cURL command: its Api into the project in view (else a project of its own); what the
+    // command asked that an Api cannot hold is listed.
+    void pasteCurlCommand(const std::string& text);
     std::shared_ptr<QEApi> apiFromAddress(QEProject& project, const std::string& text);
 
     // Tells the tree which of its rows came or went with a change of a folder's full list at

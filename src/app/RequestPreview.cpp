@@ -44,7 +44,7 @@ RichText requestPreview(const QEApi& api, const ApiAddressEdits& edits)
             add(text, format("%@: %@ (not sent: %@)\n", left.name, left.value, left.reason), kGray, false);
     };
 
-    add(text, *built.address, kBlue, true);
+    add(text, maskSecrets(*built.address, built.secretTexts), kBlue, true);
     if (built.refusal)
         add(text, "\n\n" + *built.refusal, kRed, true);
     add(text, "\n\nMethod: ", kBlack, true);

@@ -9,6 +9,7 @@
 #include "export/QEExportEngine.h"
 #include "import/Import.h"
 #include "import/ImportMerge.h"
+#include "import/ImportSummary.h"
 #include "model/QEApi.h"
 #include "model/QEBean.h"
 #include "model/QEVariable.h"
@@ -33,11 +34,6 @@ bool readInput(const std::string& path, std::string& text)
     if (file != stdin)
         std::fclose(file);
     return ok;
-}
-
-std::string counted(std::size_t count, std::string_view one, std::string_view many)
-{
-    return format("%ld %@", static_cast<long>(count), count == 1 ? one : many);
 }
 
 class ImportCommand final : public Command {
@@ -120,22 +116,15 @@ public:
         }
         ImportOutcome& outcome = *result.outcome;
 
-        // What was made, counted before the projects join the workspace.
+        // What was made, taken before the projects join the workspace (a named project takes
+        // their Apis and Beans in).
         struct Made {
-            std::string name;
             ApiList apis;
             BeanList beans;
-            std::size_t results = 0;
-            std::size_t environments = 0;
         };
         std::vector<Made> made;
-        for (const auto& project : outcome.projects) {
-            Made m{std::string(project->name()), project->apis()->allChildren(), project->beans()->allChildren(), 0,
-                   project->environments().size()};
-            for (const auto& api : m.apis)
-                m.results += api->results().size();
-            made.push_back(std::move(m));
-        }
+        for (const auto& project : outcome.projects)
+            made.push_back({project->apis()->allChildren(), project->beans()->allChildren()});
         // The command line has no secret store: a secret the source held in the clear is not
         // kept, never written into the file.
         for (const auto& project : outcome.projects)
@@ -145,6 +134,7 @@ public:
                         outcome.leftOut.push_back(
                             format("The value of the secret variable %@ is not saved: give it to run with --var %@=...",
                                    variable->name(), variable->name()));
+        const std::vector<std::string> summary = importSummaryLines(outcome, m_project);
         const ImportMerge merge = mergeImportedProjects(document.projects(), outcome.projects, m_project);
 
         std::string error;
@@ -155,15 +145,8 @@ public:
             err << "\n";
             return 1;
         }
-        for (std::size_t i = 0; i < made.size(); ++i) {
-            const std::string into =
-                merge.target ? std::string(merge.target->name()) : std::string(outcome.projects[i]->name());
-            out << format("Project %@: %@, %@, %@, %@", into, counted(made[i].apis.size(), "Api", "Apis"),
-                          counted(made[i].results, "result", "results"),
-                          counted(made[i].environments, "environment", "environments"),
-                          counted(made[i].beans.size(), "Bean", "Beans"))
-                << "\n";
-        }
+        for (const auto& line : summary)
+            out << line << "\n";
         for (const auto& line : outcome.leftOut)
             err << "Left out: " << line << "\n";
 

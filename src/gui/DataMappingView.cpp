@@ -30,6 +30,7 @@
 #include "Icons.h"
 #include "LongTextView.h"
 #include "QtText.h"
+#include "network/ApiRequest.h"
 
 namespace vantor {
 
@@ -525,7 +526,12 @@ void DataMappingView::showTitle()
     QString title;
     if (api) {
         title = qs(api->name());
-        if (const auto url = api->requestUrlString())
+        // The address as the run sends it (and the request preview shows it): variables filled in,
+        // secrets masked.
+        const ApiRequest built = buildApiRequest(*api);
+        if (built.address)
+            title += QStringLiteral("   ") + qs(maskSecrets(*built.address, built.secretTexts));
+        else if (const auto url = api->requestUrlString())
             title += QStringLiteral("   ") + qs(*url);
     }
     m_title->setFullText(title);

@@ -36,6 +36,7 @@
 #include "EnvironmentsDialog.h"
 #include "ExportDialog.h"
 #include "Icons.h"
+#include "ImportDialog.h"
 #include "ProjectDetailView.h"
 #include "ProjectPanelView.h"
 #include "QtText.h"
@@ -429,6 +430,10 @@ void MainWindow::buildMenusAndToolbar()
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     addCommand(
+        file, tr("Import..."), "importAction", 0, [this] { importFile(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    file->addSeparator();
+    addCommand(
         file, tr("Quit"), "quitAction", 0, [this] { close(); }, QKeySequence::Quit);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
@@ -622,6 +627,22 @@ void MainWindow::showEnvironmentChoices()
         m_environmentCombo->addItem(qs(name));
     m_environmentCombo->setCurrentIndex(static_cast<int>(environments.chosen()));
     m_environmentCombo->setEnabled(environments.project() != nullptr);
+}
+
+void MainWindow::importFile()
+{
+    // Any file: the format is told from its content.
+    const auto path = m_host->chooseOpenFile(FileDialogOptions{"Import", {}, {}});
+    if (!path)
+        return;
+    ImportController controller(*m_host, m_controller->projects());
+    controller.openFile(*path);
+    ImportDialog dialog(controller, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ProjectList made = controller.importNow();
+    if (!made.empty())
+        m_controller->projectPanelController().selectItems({made.front()});
 }
 
 void MainWindow::showEnvironments()

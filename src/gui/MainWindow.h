@@ -60,6 +60,8 @@ protected:
 private:
     void showEnvironmentChoices();
     void showEnvironments();
+    // File > Import...: a file chosen, its preview in the Import dialog, then added as one step.
+    void importFile();
     QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
                         const QKeySequence& shortcut = {}, const QString& iconName = {});
     void buildCentralArea();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "RequestPreview.h"
+#include "model/QEEnvironment.h"
 #include "model/QEProject.h"
+#include "model/QEVariable.h"
 #include "runtime/AppContext.h"
 
 using namespace vantor;
@@ -35,6 +37,23 @@ TEST(RequestPreview, MethodBodyNotesAndMaskedAuthentication)
     EXPECT_NE(text.find("Authorization: Bearer \xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("tok-123-secret"), std::string::npos) << text;
+
+    // A secret variable in the address shows masked too, and an API key in the query.
+    auto dev = project->defaultEnvironment();
+    dev->setName("dev");
+    dev->appendVariable(QEVariable::make("SIG", "sig/secret 42", true));
+    project->insertEnvironments({dev});
+    project->selectEnvironment(dev);
+    api->setUrl("${PROJECT_BASEURL}/items?sig=${SIG}");
+    api->setValue("apikey", "authType");
+    api->setValue("key", "authKeyName");
+    api->setValue("query", "authKeyPlacement");
+    api->setValue("key-in-the-query", "authKeyValue");
+    text = requestPreview(*api).plainText();
+    EXPECT_NE(text.find("http://h.example/items?"), std::string::npos) << text;
+    for (const char* secret : {"sig/secret 42", "sig%2Fsecret%2042", "sig%2Fsecret+42", "key-in-the-query"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+    api->setValue("", "authType");
 
     // A long body is cut, and one that does not parse is named with its place.
     group->setValue("[" + std::string(10000, ' ') + "1,]", "bodyText");

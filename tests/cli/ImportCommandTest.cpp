@@ -188,7 +188,7 @@ TEST(CliImport, ARefusedSourceChangesNothing)
         {"other.json", R"({"users":[]})", {}, "other.json: The text is none of the formats"},
         {"other.json", R"({"users":[]})", {"--format", "har"}, "other.json: The text is no HAR file"},
         {"open.sh", "curl \\\n  -H 'X: 1\n", {}, "open.sh:2: The command has a single quote that is never closed."},
-        {"api.yaml", "openapi: 3.0.0\n", {}, "api.yaml: "},
+        {"api.yaml", "openapi: 3.0.0\npaths:\n  /a: [\n", {}, "api.yaml:4: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,9 +104,9 @@ TEST(KeyringWindow, ATokenTypedInTheWindowLivesInTheKeyringOnly)
         EXPECT_EQ(project->valueForKey("authToken").value_or(""), token);
 
         EXPECT_EQ(runAndSee(window, api), "Bearer " + token);
-        EXPECT_EQ(child<QWidget>(window, "logPanel")->property("plainText").toString().indexOf(
-                      QString::fromStdString(token)),
-                  -1);
+        EXPECT_EQ(
+            child<QWidget>(window, "logPanel")->property("plainText").toString().indexOf(QString::fromStdString(token)),
+            -1);
 
         window.controller().setSaveURL(path);
         ctx.setModified(true);
@@ -117,8 +117,7 @@ TEST(KeyringWindow, ATokenTypedInTheWindowLivesInTheKeyringOnly)
         ASSERT_FALSE(id.empty());
         KeyringSecretStore keyring;
         std::string error;
-        EXPECT_EQ(keyring.get(SecretKey{id, project->name(), "", "auth:project/authToken"}, &error).value_or(""),
-                  token)
+        EXPECT_EQ(keyring.get(SecretKey{id, project->name(), "", "auth:project/authToken"}, &error).value_or(""), token)
             << error;
 
         TempDir out;

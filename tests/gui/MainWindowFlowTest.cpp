@@ -4,11 +4,13 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -491,5 +493,57 @@ TEST(MainWindowFlow, AnEnvironmentAPutWithAJsonBodyAndABearerToken)
     EXPECT_EQ(api->auth().kind(), AuthKind::Inherit);
     EXPECT_EQ(child<QComboBox>(window, "requestMethodCombo")->currentText(), "Automatic");
     g.host.alertAnswers = {1};  // Don't save
+    window.close();
+}
+
+// File > Import... of an OpenAPI description: the dialog shows what will be made before anything
+// changes, Import adds the project and selects it, the mapping view shows an imported Api's
+// example response linked to the Beans made from its schema, and one undo takes it all back.
+TEST(MainWindowFlow, ImportADescriptionFromTheFileMenu)
+{
+    Gui g;
+    MainWindow window(std::nullopt, &g.host);
+    g.host.attach(&window);
+    showActive(window);
+    const std::size_t before = window.controller().projects().projects().size();
+    g.host.fileAnswers = {std::string(VANTOR_TEST_SOURCE_DIR) + "/tests/core/import/fixtures/store30.json"};
+    QString summary;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "importDialog");
+        summary = child<QPlainTextEdit>(*dialog, "importSummary")->toPlainText();
+        // Nothing changed while the dialog shows the preview.
+        EXPECT_EQ(window.controller().projects().projects().size(), before);
+        auto* smart = child<QCheckBox>(*dialog, "importSmartCheck");
+        smart->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(*dialog, "importButton"), Qt::LeftButton);
+    });
+    trigger(window, "importAction");
+    EXPECT_NE(summary.indexOf("Project Store: 2 Apis, 2 results, 1 environment, 4 Beans"), -1) << summary.toStdString();
+    const auto& projects = window.controller().projects().projects();
+    ASSERT_EQ(projects.size(), before + 1);
+    const auto store = projects.back();
+    EXPECT_EQ(store->name(), "Store");
+    EXPECT_EQ(window.controller().currentItem(), store);
+
+    // An imported Api in the mapping view: its example's fields are linked to Beans.
+    const auto api = store->apis()->allChildren().at(0);
+    clickRow(window, api);
+    auto linkedRows = [&] {
+        const FieldTreesPtr trees = window.controller().dataMappingController().trees();
+        std::size_t linked = 0;
+        for (FieldRow row = 0; trees && row < trees->rowCount(); ++row)
+            if (trees->hasField(row, FieldSide::Json) && trees->hasField(row, FieldSide::Bean))
+                ++linked;
+        return linked;
+    };
+    EXPECT_TRUE(waitFor([&] { return linkedRows() > 0; }));
+
+    AppContext::current().undoManager().endEventGroup();
+    while (window.controller().projects().projects().size() > before && AppContext::current().undoManager().canUndo())
+        AppContext::current().undoManager().undo();
+    EXPECT_EQ(window.controller().projects().projects().size(), before);
+    g.host.alertAnswers = {1};
     window.close();
 }
