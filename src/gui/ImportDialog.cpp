@@ -13,8 +13,7 @@
 
 namespace vantor {
 
-ImportDialog::ImportDialog(ImportController& controller, QWidget* parent)
-    : QDialog(parent), m_controller(controller)
+ImportDialog::ImportDialog(ImportController& controller, QWidget* parent) : QDialog(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(tr("Import"));

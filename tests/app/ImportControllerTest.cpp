@@ -112,8 +112,7 @@ TEST(ImportController, ACurlCommandPastedWithoutAProject)
     const auto api = w.list.projects().at(1)->apis()->allChildren().at(0);
     EXPECT_EQ(api->requestMethodText(), "DELETE");
     ASSERT_EQ(w.host.alerts.size(), 1u);  // --proxy left out, and said so
-    EXPECT_NE(w.host.alerts[0].informativeText.find("--proxy"), std::string::npos)
-        << w.host.alerts[0].informativeText;
+    EXPECT_NE(w.host.alerts[0].informativeText.find("--proxy"), std::string::npos) << w.host.alerts[0].informativeText;
     w.ctx.undoManager().endEventGroup();
     w.ctx.undoManager().undo();
     EXPECT_EQ(w.list.projects().size(), 1u);

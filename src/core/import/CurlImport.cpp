@@ -11,6 +11,7 @@
 #include "network/http/HttpFormEncoding.h"
 #include "util/Base64.h"
 #include "util/Format.h"
+#include "util/Hex.h"
 #include "util/Utf8.h"
 #include "util/Variables.h"
 
@@ -49,17 +50,6 @@ bool isNameStart(char c)
 bool isNameChar(char c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9');
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Reads a shell text as POSIX sh reads a simple command line: words split at blanks, quotes and
@@ -284,8 +274,8 @@ private:
                     break;
                 case 'x': {
                     int value = 0, digits = 0;
-                    while (digits < 2 && hexDigit(peek(0)) >= 0) {
-                        value = value * 16 + hexDigit(peek(0));
+                    while (digits < 2 && hexDigitValue(peek(0)) >= 0) {
+                        value = value * 16 + hexDigitValue(peek(0));
                         ++m_at;
                         ++digits;
                     }

@@ -5,6 +5,27 @@
 
 namespace vantor::importing {
 
+const JsonValue* member(const JsonValue& v, std::string_view key)
+{
+    return v.isObject() ? v.find(key) : nullptr;
+}
+
+std::string text(const JsonValue* v)
+{
+    if (!v)
+        return {};
+    if (v->isString() || v->isNumber())
+        return std::string(v->stringView());
+    if (v->isBool())
+        return v->boolValue() ? "true" : "false";
+    return {};
+}
+
+std::string text(const JsonValue& v, std::string_view key)
+{
+    return text(member(v, key));
+}
+
 std::string bracesToReferences(std::string_view text)
 {
     std::string out;

@@ -9,6 +9,13 @@
 
 namespace vantor::importing {
 
+// A member of an object; null for none, or when the value is no object.
+const JsonValue* member(const JsonValue& v, std::string_view key);
+// A scalar's text: a string or number as written, a boolean "true" or "false"; "" for anything
+// else or none.
+std::string text(const JsonValue* v);
+std::string text(const JsonValue& v, std::string_view key);
+
 // "{{name}}" as "${name}" wherever name is a variable name; anything else is kept as it is.
 std::string bracesToReferences(std::string_view text);
 

@@ -19,31 +19,12 @@ namespace vantor {
 namespace {
 
 using importing::ImportedAuth;
+using importing::member;
 using importing::ProjectBuilder;
 using importing::SchemaBeans;
+using importing::text;
 
 constexpr std::string_view kMethods[] = {"get", "put", "post", "delete", "options", "head", "patch", "trace"};
-
-const JsonValue* member(const JsonValue& v, std::string_view key)
-{
-    return v.isObject() ? v.find(key) : nullptr;
-}
-
-std::string text(const JsonValue* v)
-{
-    if (!v)
-        return {};
-    if (v->isString() || v->isNumber())
-        return std::string(v->stringView());
-    if (v->isBool())
-        return v->boolValue() ? "true" : "false";
-    return {};
-}
-
-std::string text(const JsonValue& v, std::string_view key)
-{
-    return text(member(v, key));
-}
 
 // A parameter's value as the parameter lists hold it: scalars as their text, anything else as
 // JSON.

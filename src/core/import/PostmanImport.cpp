@@ -6,8 +6,10 @@
 
 #include "import/Import.h"
 #include "import/ImportBuilding.h"
+#include "import/ImportSupport.h"
 #include "import/YamlReader.h"
 #include "model/Variables.h"
+#include "util/Hex.h"
 #include "util/Variables.h"
 
 namespace vantor {
@@ -16,28 +18,9 @@ namespace {
 
 using importing::bracesToReferences;
 using importing::ImportedAuth;
+using importing::member;
 using importing::ProjectBuilder;
-
-const JsonValue* member(const JsonValue& v, std::string_view key)
-{
-    return v.isObject() ? v.find(key) : nullptr;
-}
-
-std::string text(const JsonValue* v)
-{
-    if (!v)
-        return {};
-    if (v->isString() || v->isNumber())
-        return std::string(v->stringView());
-    if (v->isBool())
-        return v->boolValue() ? "true" : "false";
-    return {};
-}
-
-std::string text(const JsonValue& v, std::string_view key)
-{
-    return text(member(v, key));
-}
+using importing::text;
 
 // A description: a text, or {"content": text, "type": ...}.
 std::string descriptionOf(const JsonValue& owner)
@@ -50,36 +33,6 @@ bool disabled(const JsonValue& entry)
 {
     const JsonValue* d = member(entry, "disabled");
     return d && d->isBool() && d->boolValue();
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A query part as written in an address ("a%20b", "a+b") as the text it stands for: the
-// parameter lists hold plain texts and escape them when the request is sent.
-std::string unescapeQueryPart(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
 }
 
 std::string contentTypeForLanguage(std::string_view language)
@@ -341,11 +294,12 @@ private:
                 const std::string_view pair = std::string_view(ownQuery).substr(start, end - start);
                 if (!pair.empty()) {
                     const std::size_t eq = pair.find('=');
-                    ProjectBuilder::addParam(group, bracesToReferences(unescapeQueryPart(pair.substr(0, eq))),
-                                             eq == std::string_view::npos
-                                                 ? std::string()
-                                                 : bracesToReferences(unescapeQueryPart(pair.substr(eq + 1))),
-                                             false);
+                    ProjectBuilder::addParam(
+                        group, bracesToReferences(importsupport::percentDecode(pair.substr(0, eq), true)),
+                        eq == std::string_view::npos
+                            ? std::string()
+                            : bracesToReferences(importsupport::percentDecode(pair.substr(eq + 1), true)),
+                        false);
                 }
                 start = end + 1;
             }

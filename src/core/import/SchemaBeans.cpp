@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "import/ImportBuilding.h"
+#include "import/ImportBuilding.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/UniqueNames.h"
 
@@ -22,11 +24,6 @@ constexpr int kMaxBeanDepth = 128;
 // shows the shape of an answer; every Bean of it has its own place in a shallow one.
 constexpr std::size_t kExampleBudget = 200;
 constexpr std::size_t kExampleDepth = 5;
-
-const JsonValue* member(const JsonValue& v, std::string_view key)
-{
-    return v.isObject() ? v.find(key) : nullptr;
-}
 
 std::string_view textOf(const JsonValue* v)
 {
