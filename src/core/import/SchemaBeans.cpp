@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "import/ImportBuilding.h"
-#include "import/ImportBuilding.h"
 #include "mapping/QEMappingEngine.h"
 #include "model/UniqueNames.h"
 
