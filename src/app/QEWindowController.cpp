@@ -114,7 +114,11 @@ void QEWindowController::windowDidLoad(const std::optional<std::string>& openPat
         ctx.userDefaults().synchronize();
     }
 
-    if (auto path = ctx.userDefaults().string(kLastSavedPathKey)) {
+    if (auto path = ctx.userDefaults().string(kLastSavedPathKey); path && m_opensInBackground) {
+        // Not the save location until it is read: a save meanwhile must not write over it.
+        setSaveURL(std::nullopt);
+        openInBackground(*path);
+    } else if (path) {
         std::string reason;
         if (loadFile(*path, &reason)) {
             resetTitle();
@@ -130,8 +134,45 @@ void QEWindowController::windowDidLoad(const std::optional<std::string>& openPat
     workspaceReplaced();
 }
 
+void QEWindowController::openInBackground(const std::string& path)
+{
+    m_openingPath = path;
+    notifyChanged({WindowChange::Kind::Opening});
+    m_opening.start(
+        AppContext::current().sharedDispatcher(),
+        [path](const std::atomic<bool>&) {
+            auto done = std::make_shared<BackgroundRead>();
+            done->read = WorkspaceDocument::read(path, &done->reason);
+            return done;
+        },
+        [this, path](std::shared_ptr<BackgroundRead> done) {
+            m_openingPath.reset();
+            AppContext& ctx = AppContext::current();
+            if (done->read) {
+                m_document.install(std::move(*done->read), path);
+                resetTitle();
+                workspaceReplaced();
+            } else {
+                showOpenFailure(path, done->reason);
+                ctx.userDefaults().remove(kLastSavedPathKey);
+            }
+            notifyChanged({WindowChange::Kind::Opening});
+        });
+}
+
+void QEWindowController::cancelOpening()
+{
+    // A file opened or a workspace started now wins over one still being read.
+    if (!m_openingPath)
+        return;
+    m_opening.cancel();
+    m_openingPath.reset();
+    notifyChanged({WindowChange::Kind::Opening});
+}
+
 bool QEWindowController::loadFile(const std::string& path, std::string* reason)
 {
+    cancelOpening();
     if (!m_document.loadFile(path, reason))
         return false;
     resetTitle();
@@ -151,6 +192,7 @@ void QEWindowController::newDocument()
         if (answer == 0)
             saveDocument();
     }
+    cancelOpening();
     m_document.resetToNewWorkspace();
     resetTitle();
     clearViews();

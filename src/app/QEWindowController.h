@@ -19,6 +19,7 @@
 #include "UiHost.h"
 #include "ViewController.h"
 #include "ViewNotifications.h"
+#include "runtime/BackgroundWork.h"
 #include "workspace/WorkspaceDocument.h"
 
 namespace vantor {
@@ -34,8 +35,15 @@ struct WindowChange {
         Commands,  // the enabled state of the toolbar and menu commands
         Views,     // the inspector's detail view or the mapping area's Api
         Panels,    // which of the three panels show
+        Opening,   // a workspace file began or ended loading in the background (openingPath())
     };
     Kind kind;
+};
+
+// How the program starts its window (a service of the context, set by main): the application
+// reads a workspace handed over at start in the background; tests and tools keep the default.
+struct WindowStartOptions {
+    bool openInBackground = false;
 };
 
 // Which control of the inspector has the keyboard focus, as far as the Edit menu cares: one of
@@ -105,8 +113,13 @@ public:
     void resetTitle();
 
     // Start-up once the window exists: an untitled workspace (the example project on the very
-    // first start), or the file handed over at start (openPath).
+    // first start), or the file handed over at start (openPath). With opensInBackground the file
+    // is read off the main thread and installed when it is read, so the window is up at once;
+    // the file becomes the save location only then.
     void windowDidLoad(const std::optional<std::string>& openPath);
+    void setOpensInBackground(bool background) { m_opensInBackground = background; }
+    // The file being read in the background, for the window to say so; none when no read runs.
+    const std::optional<std::string>& openingPath() const { return m_openingPath; }
 
     void newDocument();
     void openDocument();
@@ -223,6 +236,8 @@ private:
     void showOpenFailure(const std::string& path, const std::string& reason);
     std::optional<std::string> askSaveLocation();
     bool closeAfterSave();
+    void openInBackground(const std::string& path);
+    void cancelOpening();
     void workspaceReplaced();
     void apiRunChanged(const std::shared_ptr<QEApi>& api);
     void objectSelectionChanged(const ProjectPanelChangedNotification& n);
@@ -240,6 +255,13 @@ private:
     std::shared_ptr<QEApiFolder> currentApiFolder() const;
 
     WorkspaceDocument m_document;
+    bool m_opensInBackground = false;
+    std::optional<std::string> m_openingPath;
+    struct BackgroundRead {
+        std::optional<WorkspaceDocument::Read> read;
+        std::string reason;
+    };
+    BackgroundWork<std::shared_ptr<BackgroundRead>> m_opening;
     std::unique_ptr<ProjectPanelViewController> m_projectPanel;
     std::unique_ptr<ProjectDetailViewController> m_projectDetail;
     std::unique_ptr<ApiDetailViewController> m_apiDetail;

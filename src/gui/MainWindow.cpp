@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -123,7 +125,9 @@ MainWindow::MainWindow(const std::optional<std::string>& openPath, UiHost* host,
             refreshActions();
     });
 
+    m_controller->setOpensInBackground(AppContext::current().service<WindowStartOptions>().openInBackground);
     m_controller->windowDidLoad(openPath);
+    showOpening();
     if (!secrets.notice.empty()) {
         auto* notice = new QLabel(qs(secrets.notice), this);
         notice->setObjectName(QStringLiteral("keyringNotice"));
@@ -692,7 +696,37 @@ void MainWindow::onWindowChange(const WindowChange& change)
             applyPanels();
             refreshActions();
             break;
+        case WindowChange::Kind::Opening:
+            showOpening();
+            break;
     }
+}
+
+void MainWindow::showOpening()
+{
+    // A workspace being read in the background says so in the status bar, with a busy bar; the
+    // status bar is made for it only then, and goes when it has nothing else to show.
+    const auto& path = m_controller->openingPath();
+    if (!path && !m_opening)
+        return;
+    if (!m_opening) {
+        m_opening = new QWidget(this);
+        m_opening->setObjectName(QStringLiteral("openingIndicator"));
+        auto* layout = new QHBoxLayout(m_opening);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_openingLabel = new QLabel(m_opening);
+        auto* busy = new QProgressBar(m_opening);
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(160);
+        busy->setMaximumHeight(14);
+        layout->addWidget(m_openingLabel);
+        layout->addWidget(busy);
+        statusBar()->addWidget(m_opening);
+    }
+    if (path)
+        m_openingLabel->setText(tr("Opening %1\u2026").arg(QFileInfo(qs(*path)).fileName()));
+    m_opening->setVisible(path.has_value());
+    statusBar()->setVisible(path.has_value() || findChild<QLabel*>(QStringLiteral("keyringNotice")) != nullptr);
 }
 
 void MainWindow::showViews()

@@ -62,6 +62,7 @@ private:
     void showEnvironments();
     // File > Import...: a file chosen, its preview in the Import dialog, then added as one step.
     void importFile();
+    void showOpening();
     QAction* addCommand(QMenu* menu, const QString& text, const char* objectName, int tag, std::function<void()> run,
                         const QKeySequence& shortcut = {}, const QString& iconName = {});
     void buildCentralArea();
@@ -93,6 +94,8 @@ private:
     QSplitter* m_splitter = nullptr;
     QSplitter* m_mappingSplitter = nullptr;
     QWidget* m_inspector = nullptr;
+    QWidget* m_opening = nullptr;
+    QLabel* m_openingLabel = nullptr;
     QStackedWidget* m_inspectorPages = nullptr;
     ProjectDetailView* m_projectView = nullptr;
     ApiDetailView* m_apiView = nullptr;

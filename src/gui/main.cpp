@@ -2,6 +2,9 @@
 #include <QCommandLineParser>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "MainWindow.h"
 #include "QtDispatcher.h"
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
     context.setDispatcher(std::make_shared<vantor::QtDispatcher>(&app));
     context.setUserDefaults(std::make_unique<vantor::QtUserDefaults>());
     context.service<vantor::SecretStoreChoice>() = vantor::chooseSecretStore();
+    // A workspace handed over at start is read behind the window, which is up at once.
+    context.service<vantor::WindowStartOptions>().openInBackground = true;
 
     std::optional<std::string> openPath;
     if (!fileArgument.isEmpty())
@@ -51,5 +56,12 @@ int main(int argc, char** argv)
                      [&window](const QString& path) { window.openHandedOverFile(path); });
     QObject::connect(&instance, &vantor::SingleInstance::activateRequested, &window, [&window] { window.activate(); });
     window.show();
+    // For the benchmark of how fast the window appears (bench/window_open.sh): leave as soon as
+    // it is shown, without waiting for a workspace still being read.
+    if (qEnvironmentVariableIsSet("VANTOR_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     return app.exec();
 }

@@ -547,3 +547,56 @@ TEST(MainWindowFlow, ImportADescriptionFromTheFileMenu)
     g.host.alertAnswers = {1};
     window.close();
 }
+
+// The application reads a workspace handed over at start behind the window: the window is up
+// with an indicator before the file is read, the workspace arrives and becomes the save location
+// then; a file that cannot be read is told and never becomes the save location.
+TEST(MainWindowFlow, AWorkspaceHandedOverAtStartIsReadBehindTheWindow)
+{
+    TempDir dir;
+    const std::string file = dir.file("shop.vantor");
+    Gui g;
+    {
+        WorkspaceDocument document;
+        auto project = std::make_shared<QEProject>();
+        project->setName("Shop");
+        document.projects().reloadProjects({project});
+        ASSERT_TRUE(writeWorkspaceFile(file, document.workspaceDictionary()));
+    }
+    AppContext::current().service<WindowStartOptions>().openInBackground = true;
+    {
+        MainWindow window(file, &g.host);
+        g.host.attach(&window);
+        // Made before the file is read (the read lands through the event loop): the indicator
+        // is on, and nothing may be saved over the file meanwhile.
+        auto* indicator = child<QWidget>(window, "openingIndicator");
+        EXPECT_EQ(window.controller().openingPath().value_or(""), file);
+        EXPECT_FALSE(indicator->isHidden());
+        EXPECT_FALSE(window.controller().saveURL().has_value());
+        EXPECT_TRUE(window.controller().projects().projects().empty() ||
+                    window.controller().projects().projects()[0]->name() != "Shop");
+        showActive(window);
+        ASSERT_TRUE(waitFor([&] { return !window.controller().openingPath().has_value(); }));
+        EXPECT_TRUE(indicator->isHidden());
+        ASSERT_EQ(window.controller().projects().projects().size(), 1u);
+        EXPECT_EQ(window.controller().projects().projects()[0]->name(), "Shop");
+        EXPECT_EQ(window.controller().saveURL().value_or(""), file);
+        EXPECT_EQ(window.windowTitle().toStdString(), "Vantor (" + file + ")");
+        EXPECT_TRUE(window.close());
+    }
+    const std::string broken = dir.file("broken.vantor");
+    writeFile(broken, "not a zip");
+    {
+        g.host.alerts.clear();
+        MainWindow window(broken, &g.host);
+        g.host.attach(&window);
+        showActive(window);
+        ASSERT_TRUE(waitFor([&] { return !window.controller().openingPath().has_value(); }));
+        ASSERT_FALSE(g.host.alerts.empty());
+        EXPECT_FALSE(window.controller().saveURL().has_value());
+        g.host.alertAnswers = {1};
+        window.close();
+    }
+    EXPECT_EQ(readFile(broken), "not a zip");
+    AppContext::current().service<WindowStartOptions>().openInBackground = false;
+}

@@ -127,31 +127,45 @@ bool WorkspaceDocument::autoSaveAll()
 
 bool WorkspaceDocument::loadFile(const std::string& path, std::string* error)
 {
-    if (path.empty())
+    auto done = read(path, error);
+    if (!done)
         return false;
+    install(std::move(*done), path);
+    return true;
+}
+
+std::optional<WorkspaceDocument::Read> WorkspaceDocument::read(const std::string& path, std::string* error)
+{
+    if (path.empty())
+        return std::nullopt;
     auto dict = readWorkspaceFile(path, error);
     if (!dict)
-        return false;
+        return std::nullopt;
     ProjectList loaded = QEProject::projectsForDictionary(*dict);
     if (loaded.empty()) {
         if (error)
             *error = kNoProjectReason;
-        return false;
+        return std::nullopt;
     }
-    std::vector<std::string> warnings = m_secrets.load(*dict, loaded, path);
-    for (const auto& project : loaded) {
+    return Read{std::move(*dict), std::move(loaded)};
+}
+
+void WorkspaceDocument::install(Read read, const std::string& path)
+{
+    const JsonValue& dict = read.dictionary;
+    std::vector<std::string> warnings = m_secrets.load(dict, read.projects, path);
+    for (const auto& project : read.projects) {
         auto problems = project->environmentProblems();
         warnings.insert(warnings.end(), problems.begin(), problems.end());
     }
     m_loadWarnings = std::move(warnings);
     // Only a workspace that loads replaces the settings, so a failed load changes nothing.
-    if (const JsonValue* setting = dict->find("workspace_setting"); setting && setting->isObject())
+    if (const JsonValue* setting = dict.find("workspace_setting"); setting && setting->isObject())
         m_context.service<GlobalSetting>().reloadWithDict(*setting);
     setSaveURL(path);
-    m_projects.reloadProjects(loaded);
+    m_projects.reloadProjects(read.projects);
     // Saves of this file that were killed left their temporary files; a live one keeps its.
     removeSaveLeftovers(path);
-    return true;
 }
 
 void WorkspaceDocument::resetToNewWorkspace()

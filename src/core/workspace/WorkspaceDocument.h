@@ -41,6 +41,16 @@ public:
     // nothing. The modified flag is not touched. A file that loads has the leftovers of its
     // killed saves removed (removeSaveLeftovers).
     bool loadFile(const std::string& path, std::string* error = nullptr);
+
+    // loadFile in two halves, so the reading (the slow part: inflating, parsing, making the
+    // projects) can run off the main thread: read touches nothing of the document; install
+    // replaces the workspace with what was read, on the main thread.
+    struct Read {
+        JsonValue dictionary;
+        ProjectList projects;
+    };
+    static std::optional<Read> read(const std::string& path, std::string* error = nullptr);
+    void install(Read read, const std::string& path);
     // Starts an empty, untitled workspace with no undo history.
     void resetToNewWorkspace();
 
