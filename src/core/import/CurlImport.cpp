@@ -407,13 +407,13 @@ enum class Opt {
     LeftOutWithArgument,
 };
 
-struct OptionSpec {
+struct CurlOption {
     std::string_view longName;
     char shortName;
     Opt opt;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr CurlOption kOptions[] = {
     {"request", 'X', Opt::Request},
     {"header", 'H', Opt::Header},
     {"data", 'd', Opt::Data},
@@ -494,19 +494,19 @@ bool takesArgument(Opt opt)
     }
 }
 
-const OptionSpec* longOption(std::string_view name)
+const CurlOption* longOption(std::string_view name)
 {
-    for (const auto& spec : kOptions)
-        if (spec.longName == name)
-            return &spec;
+    for (const auto& known : kOptions)
+        if (known.longName == name)
+            return &known;
     return nullptr;
 }
 
-const OptionSpec* shortOption(char c)
+const CurlOption* shortOption(char c)
 {
-    for (const auto& spec : kOptions)
-        if (spec.shortName == c)
-            return &spec;
+    for (const auto& known : kOptions)
+        if (known.shortName == c)
+            return &known;
     return nullptr;
 }
 
@@ -593,40 +593,40 @@ public:
             if (word.starts_with("--") && word.size() > 2) {
                 std::string name = word.substr(2);
                 std::optional<std::string> attached;
-                const OptionSpec* spec = longOption(name);
-                if (!spec) {
+                const CurlOption* known = longOption(name);
+                if (!known) {
                     if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-                        spec = longOption(std::string_view(name).substr(0, eq));
-                        if (spec && takesArgument(spec->opt)) {
+                        known = longOption(std::string_view(name).substr(0, eq));
+                        if (known && takesArgument(known->opt)) {
                             attached = name.substr(eq + 1);
                             name.resize(eq);
                         } else {
-                            spec = nullptr;
+                            known = nullptr;
                         }
                     }
                 }
-                if (!spec) {
+                if (!known) {
                     note(format("The option %@ is left out.", word));
                     continue;
                 }
-                if (!takesArgument(spec->opt)) {
-                    apply(*spec, "--" + name, {});
+                if (!takesArgument(known->opt)) {
+                    apply(*known, "--" + name, {});
                     continue;
                 }
                 std::optional<std::string> value = attached ? attached : argument(word);
                 if (value)
-                    apply(*spec, "--" + name, *value);
+                    apply(*known, "--" + name, *value);
             } else if (word.size() > 1 && word[0] == '-' && word != "--") {
                 for (std::size_t k = 1; k < word.size(); ++k) {
                     const char letter = word[k];
-                    const OptionSpec* spec = shortOption(letter);
+                    const CurlOption* known = shortOption(letter);
                     const std::string shown = std::string("-") + letter;
-                    if (!spec) {
+                    if (!known) {
                         note(format("The option %@ is left out.", shown));
                         continue;
                     }
-                    if (!takesArgument(spec->opt)) {
-                        apply(*spec, shown, {});
+                    if (!takesArgument(known->opt)) {
+                        apply(*known, shown, {});
                         continue;
                     }
                     std::optional<std::string> value;
@@ -635,7 +635,7 @@ public:
                     else
                         value = argument(shown);
                     if (value)
-                        apply(*spec, shown, *value);
+                        apply(*known, shown, *value);
                     break;
                 }
             } else {
@@ -651,10 +651,10 @@ private:
         m_leftOut.push_back(format("line %ld: %@", static_cast<long>(m_request.line), text));
     }
 
-    void apply(const OptionSpec& spec, const std::string& shown, const std::string& value)
+    void apply(const CurlOption& known, const std::string& shown, const std::string& value)
     {
         CurlRequest& r = m_request;
-        switch (spec.opt) {
+        switch (known.opt) {
             case Opt::Request:
                 r.method = value;
                 break;
@@ -705,7 +705,7 @@ private:
             case Opt::Form:
             case Opt::FormString:
                 r.bodyGiven = true;
-                formPart(spec.opt == Opt::FormString, shown, value);
+                formPart(known.opt == Opt::FormString, shown, value);
                 break;
             case Opt::User:
                 r.user = value;
