@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <string_view>
 
+#include "ImportFuzzChecks.h"
 #include "import/Import.h"
 #include "import/YamlReader.h"
 #include "json/JsonReader.h"
@@ -48,26 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each input gets a context of its own, so the undo steps of one import do not pile up.
     vantor::AppContext context;
     context.log().setSink([](std::string_view) {});
-    const vantor::ImportResult result = vantor::importOpenApi(input, {});
-    if (result.ok() == result.error.has_value())
-        mismatch("an import neither made nor refused, or both", input);
-    if (!result.ok()) {
-        if (result.error->message.empty())
-            mismatch("a refusal says nothing", input);
-        return 0;
-    }
-    if (result.outcome->projects.size() != 1)
-        mismatch("an import made other than one project", input);
-    const auto& project = *result.outcome->projects.front();
-    std::set<std::string> names;
-    for (const auto& api : project.apis()->allChildren())
-        if (api->name().empty() || !names.insert(api->name()).second)
-            mismatch("Api names are empty or repeated", input);
-    for (const auto& [key, beanName] : project.mapping().beanMapping())
-        if (!project.beanFormName(beanName))
-            mismatch("the mapping names a Bean the project lacks", input);
-    if (!vantor::toJsonText(project.toDict()))
-        mismatch("the project's dictionary form could not be written", input);
+    if (const char* fault = importResultFault(vantor::importOpenApi(input, {})))
+        mismatch(fault, input);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ImportTestSupport.h"
 #include "import/Import.h"
 #include "model/QEApi.h"
 #include "model/QEParamGroup.h"
@@ -13,6 +14,7 @@
 #include "util/Utf8.h"
 
 using namespace vantor;
+using namespace vantor::test;
 
 namespace {
 
@@ -30,14 +32,6 @@ std::string joined(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         s += line + "\n";
     return s;
-}
-
-std::shared_ptr<QEApi> apiNamed(const QEProject& project, std::string_view name)
-{
-    for (const auto& api : project.apis()->allChildren())
-        if (api->name() == name)
-            return api;
-    return nullptr;
 }
 
 // A HAR text of the given entries, each a JSON object text.

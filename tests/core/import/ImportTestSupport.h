@@ -10,8 +10,27 @@
 
 #include "import/Import.h"
 #include "json/JsonWriter.h"
+#include "model/QEApiFolder.h"
 
 namespace vantor::test {
+
+// The Api of that name in a project, or null.
+inline std::shared_ptr<QEApi> apiNamed(const QEProject& project, std::string_view name)
+{
+    for (const auto& api : project.apis()->allChildren())
+        if (api->name() == name)
+            return api;
+    return nullptr;
+}
+
+// Whether one of an import's notes holds the text.
+inline bool mentions(const std::vector<std::string>& notes, std::string_view part)
+{
+    for (const auto& note : notes)
+        if (note.find(part) != std::string::npos)
+            return true;
+    return false;
+}
 
 inline std::filesystem::path importFixtureDir()
 {

@@ -24,22 +24,6 @@ ImportOutcome imported(const std::string& text, const std::string& source = "api
     return result.ok() ? std::move(*result.outcome) : ImportOutcome{};
 }
 
-std::shared_ptr<QEApi> apiNamed(const QEProject& project, std::string_view name)
-{
-    for (const auto& api : project.apis()->allChildren())
-        if (api->name() == name)
-            return api;
-    return nullptr;
-}
-
-bool mentions(const std::vector<std::string>& notes, std::string_view part)
-{
-    for (const auto& note : notes)
-        if (note.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
 // The bean side of the selected result as the mapping view builds it: which rows are linked.
 FieldRefList beanSide(QEApi& api)
 {

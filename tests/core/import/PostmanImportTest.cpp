@@ -15,22 +15,6 @@ ImportOutcome imported(const std::string& fixture)
     return result.ok() ? std::move(*result.outcome) : ImportOutcome{};
 }
 
-std::shared_ptr<QEApi> apiNamed(const QEProject& project, std::string_view name)
-{
-    for (const auto& api : project.apis()->allChildren())
-        if (api->name() == name)
-            return api;
-    return nullptr;
-}
-
-bool mentions(const std::vector<std::string>& notes, std::string_view part)
-{
-    for (const auto& note : notes)
-        if (note.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 TEST(PostmanImport, CollectionsMatchTheirGoldenProjects)
