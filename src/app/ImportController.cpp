@@ -118,7 +118,11 @@ void ImportController::chooseTarget(std::size_t index)
     if (index > m_projects.projects().size() || index == m_target)
         return;
     m_target = index;
-    preview();
+    // The same projects, only told as going elsewhere: no need to import again.
+    if (m_preview) {
+        summarize();
+        notifyChanged({});
+    }
 }
 
 void ImportController::setSmart(bool smart)
@@ -143,12 +147,17 @@ void ImportController::preview()
     } else if (result.outcome->projects.empty()) {
         m_problem = "The file holds nothing to import.";
     } else {
-        m_summary = importSummaryLines(*result.outcome, targetName());
-        for (const auto& line : result.outcome->leftOut)
-            m_summary.push_back("Left out: " + line);
         m_preview = std::move(result.outcome);
+        summarize();
     }
     notifyChanged({});
+}
+
+void ImportController::summarize()
+{
+    m_summary = importSummaryLines(*m_preview, targetName());
+    for (const auto& line : m_preview->leftOut)
+        m_summary.push_back("Left out: " + line);
 }
 
 ProjectList ImportController::importNow()

@@ -57,6 +57,7 @@ public:
 
 private:
     void preview();
+    void summarize();
     std::string targetName() const;
 
     WorkspaceProjectList& m_projects;
