@@ -6,13 +6,10 @@
 #include "model/QEVariable.h"
 #include "util/Format.h"
 #include "util/Hex.h"
+#include "util/Utf8.h"
 #include "util/Variables.h"
 
 namespace vantor::importsupport {
-
-namespace {
-
-}  // namespace
 
 std::string percentDecode(std::string_view text, bool plusIsSpace)
 {
@@ -31,6 +28,9 @@ std::string percentDecode(std::string_view text, bool plusIsSpace)
         }
         out += (plusIsSpace && c == '+') ? ' ' : c;
     }
+    // The model holds text: escapes that decode to bytes which are no UTF-8 stay as written.
+    if (!isValidUtf8(out))
+        return std::string(text);
     return out;
 }
 

@@ -112,6 +112,9 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         {"curl --oauth2-bearer \"${API_TOKEN}\" https://h.org/me",
          "method= url=${PROJECT_BASEURL}/me bearer:${API_TOKEN}", "API_TOKEN has no value yet"},
         {"curl https://bob:pw@h.org/me", "method= url=${PROJECT_BASEURL}/me basic:bob:${PASSWORD}", ""},
+        // Escapes that decode to no UTF-8 text stay as written.
+        {"curl 'https://b%bay:pw@h.org/a%ff?k%fe=v%e9'",
+         "method= url=${PROJECT_BASEURL}/a%ff get:k%fe=v%e9 basic:b%bay:${PASSWORD}", ""},
         {"curl -H 'Authorization: Token x' https://h.org/me",
          "method= url=${PROJECT_BASEURL}/me [Authorization: Token x]", ""},
         // The shell's quoting.
