@@ -836,6 +836,10 @@ std::string upperMethod(const std::string& method)
     return requestMethodFromText(upper) == RequestMethod::Unknown ? method : upper;
 }
 
+// An Api holds text: a run escapes a "%" it holds, where the command sent the byte.
+constexpr std::string_view kKeptEscapesNote =
+    "Escapes that decode to bytes which are no UTF-8 text are kept as written: a run sends them as those characters.";
+
 void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variables, std::vector<std::string>& leftOut)
 {
     auto note = [&](const std::string& text) {
@@ -854,6 +858,8 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
         if (other != address && !other.empty())
             note(format("The command's other address %@ is left out: an Api has one.", other));
     SplitAddress split = splitAddress(address);
+    if (split.keptEscapes)
+        note(std::string(kKeptEscapesNote));
     if (!split.userInfo.empty()) {
         if (!r.user)
             r.user = split.userInfo;
@@ -939,16 +945,23 @@ void buildApi(ProjectBuilder& builder, CurlRequest& r, ImportedVariables& variab
         if (r.get) {
             // -G: the data go into the query.
             UniqueNames names;
+            bool keptNoted = split.keptEscapes;
             for (const auto& p : group.getParams())
                 names.take(p->name());
             for (std::string_view rest = joined; !rest.empty();) {
                 const std::size_t amp = rest.find('&');
                 const std::string_view piece = rest.substr(0, amp);
                 const std::size_t eq = piece.find('=');
+                bool kept = false;
                 if (!piece.empty())
-                    addParam(group, percentDecode(piece.substr(0, eq), true),
-                             eq == std::string_view::npos ? std::string() : percentDecode(piece.substr(eq + 1), true),
-                             false, names);
+                    addParam(
+                        group, percentDecode(piece.substr(0, eq), true, &kept),
+                        eq == std::string_view::npos ? std::string() : percentDecode(piece.substr(eq + 1), true, &kept),
+                        false, names);
+                if (kept && !keptNoted) {
+                    keptNoted = true;
+                    note(std::string(kKeptEscapesNote));
+                }
                 if (amp == std::string_view::npos)
                     break;
                 rest.remove_prefix(amp + 1);

@@ -113,6 +113,10 @@ public:
         if (method.empty())
             method = "GET";
         const SplitAddress address = splitAddress(url);
+        if (address.keptEscapes)
+            note(number,
+                 "has escapes in its address that decode to bytes which are no UTF-8 text: they are kept as "
+                 "written, and a run sends them as those characters.");
         const std::string origin = address.whole.empty() ? address.origin : std::string();
         const std::string key = method + " " + (origin.empty() ? address.whole : origin + address.path);
         Made* made = nullptr;

@@ -11,7 +11,7 @@
 
 namespace vantor::importsupport {
 
-std::string percentDecode(std::string_view text, bool plusIsSpace)
+std::string percentDecode(std::string_view text, bool plusIsSpace, bool* keptAsWritten)
 {
     std::string out;
     out.reserve(text.size());
@@ -29,8 +29,11 @@ std::string percentDecode(std::string_view text, bool plusIsSpace)
         out += (plusIsSpace && c == '+') ? ' ' : c;
     }
     // The model holds text: escapes that decode to bytes which are no UTF-8 stay as written.
-    if (!isValidUtf8(out))
+    if (!isValidUtf8(out)) {
+        if (keptAsWritten)
+            *keptAsWritten = true;
         return std::string(text);
+    }
     return out;
 }
 
@@ -47,7 +50,11 @@ std::optional<std::vector<std::pair<std::string, std::string>>> formPairs(std::s
         const std::size_t eq = piece.find('=');
         if (eq == std::string_view::npos || eq == 0)
             return std::nullopt;
-        pairs.emplace_back(percentDecode(piece.substr(0, eq), true), percentDecode(piece.substr(eq + 1), true));
+        bool kept = false;
+        pairs.emplace_back(percentDecode(piece.substr(0, eq), true, &kept),
+                           percentDecode(piece.substr(eq + 1), true, &kept));
+        if (kept)
+            return std::nullopt;  // not text a form field holds: the body stays as it is
         if (end == std::string_view::npos)
             break;
         at = end + 1;
@@ -70,12 +77,12 @@ SplitAddress splitAddress(std::string_view address)
             scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
                 std::string_view::npos;
         if (!plain) {
-            out.whole = percentDecode(address, false);
+            out.whole = percentDecode(address, false, &out.keptEscapes);
             return out;
         }
         rest.remove_prefix(colon + 3);
     } else if (rest.find("${") != std::string_view::npos || rest.empty()) {
-        out.whole = percentDecode(address, false);
+        out.whole = percentDecode(address, false, &out.keptEscapes);
         return out;
     } else {
         scheme = "http";  // what curl assumes of an address without one
@@ -84,11 +91,11 @@ SplitAddress splitAddress(std::string_view address)
     std::string_view authority = rest.substr(0, authorityEnd);
     rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
     if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        out.userInfo = percentDecode(authority.substr(0, at), false);
+        out.userInfo = percentDecode(authority.substr(0, at), false, &out.keptEscapes);
         authority.remove_prefix(at + 1);
     }
     if (authority.empty()) {
-        out.whole = percentDecode(address, false);
+        out.whole = percentDecode(address, false, &out.keptEscapes);
         return out;
     }
     std::string lowerScheme(scheme);
@@ -96,17 +103,17 @@ SplitAddress splitAddress(std::string_view address)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     // Decoded as the path is: the whole address is escaped when it is sent.
-    out.origin = lowerScheme + "://" + percentDecode(authority, false);
+    out.origin = lowerScheme + "://" + percentDecode(authority, false, &out.keptEscapes);
     std::string_view host = authority;
     if (host.starts_with("[")) {
         host = host.substr(0, host.find(']') + 1);
     } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
         host = host.substr(0, colon);
     }
-    out.host = percentDecode(host, false);
+    out.host = percentDecode(host, false, &out.keptEscapes);
     const std::size_t question = rest.find('?');
     // The address is escaped again when it is sent: the path is kept unescaped.
-    out.path = percentDecode(rest.substr(0, question), false);
+    out.path = percentDecode(rest.substr(0, question), false, &out.keptEscapes);
     if (question != std::string_view::npos) {
         std::string_view query = rest.substr(question + 1);
         while (!query.empty()) {
@@ -114,9 +121,10 @@ SplitAddress splitAddress(std::string_view address)
             const std::string_view piece = query.substr(0, amp);
             if (!piece.empty()) {
                 const std::size_t eq = piece.find('=');
-                out.query.emplace_back(
-                    percentDecode(piece.substr(0, eq), true),
-                    eq == std::string_view::npos ? std::string() : percentDecode(piece.substr(eq + 1), true));
+                out.query.emplace_back(percentDecode(piece.substr(0, eq), true, &out.keptEscapes),
+                                       eq == std::string_view::npos
+                                           ? std::string()
+                                           : percentDecode(piece.substr(eq + 1), true, &out.keptEscapes));
             }
             if (amp == std::string_view::npos)
                 break;

@@ -28,13 +28,17 @@ struct SplitAddress {
     std::string whole;
     // "user:password" given in the address.
     std::string userInfo;
+    // Some escapes decode to bytes that are no UTF-8 text: those are kept as written.
+    bool keptEscapes = false;
 };
 SplitAddress splitAddress(std::string_view address);
 
-// "%41" and, with plusIsSpace, "+" decoded; a "%" not followed by two hex digits stays.
-std::string percentDecode(std::string_view text, bool plusIsSpace);
+// "%41" and, with plusIsSpace, "+" decoded; a "%" not followed by two hex digits stays. A text
+// whose escapes decode to no UTF-8 text is kept as written (and `keptAsWritten` set).
+std::string percentDecode(std::string_view text, bool plusIsSpace, bool* keptAsWritten = nullptr);
 
-// The name=value pairs of a URL-encoded text, decoded; none when a piece is not such a pair.
+// The name=value pairs of a URL-encoded text, decoded; none when a piece is not such a pair or
+// decodes to no UTF-8 text.
 std::optional<std::vector<std::pair<std::string, std::string>>> formPairs(std::string_view text);
 
 // Whether two header names are the same, compared without case.

@@ -114,7 +114,10 @@ TEST(CurlImport, OptionsBecomeWhatTheApiHolds)
         {"curl https://bob:pw@h.org/me", "method= url=${PROJECT_BASEURL}/me basic:bob:${PASSWORD}", ""},
         // Escapes that decode to no UTF-8 text stay as written.
         {"curl 'https://b%bay:pw@h.org/a%ff?k%fe=v%e9'",
-         "method= url=${PROJECT_BASEURL}/a%ff get:k%fe=v%e9 basic:b%bay:${PASSWORD}", ""},
+         "method= url=${PROJECT_BASEURL}/a%ff get:k%fe=v%e9 basic:b%bay:${PASSWORD}", "kept as written"},
+        {"curl -G -d 'q=%ff' https://h.org/s", "method= url=${PROJECT_BASEURL}/s get:q=%ff", "kept as written"},
+        {"curl -d 'a=%ff' https://h.org/f",
+         "method= url=${PROJECT_BASEURL}/f raw(application/x-www-form-urlencoded):a=%ff", ""},
         {"curl -H 'Authorization: Token x' https://h.org/me",
          "method= url=${PROJECT_BASEURL}/me [Authorization: Token x]", ""},
         // The shell's quoting.

@@ -163,6 +163,10 @@ TEST(HarImport, RefusesWhatIsNoHarAndLeavesOutWhatItCannotKeep)
          std::nullopt,
          "not base64",
          {"bad"}},
+        {har({entry("GET", "https://h.org/a%ff?k=%fe", R"({"status":200,"content":{"text":"{}"}})")}),
+         std::nullopt,
+         "Entry 1 has escapes in its address that decode to bytes which are no UTF-8 text",
+         {"a%ff"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));
